@@ -1,0 +1,13 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace zuv {
+
+// Every failure of a run. what() is the text shown to the user after "ERROR:".
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace zuv

@@ -1,0 +1,18 @@
+// Whole-file reading and writing. Failures throw Error with a text that names
+// the path and the operating system's reason.
+#pragma once
+
+#include <filesystem>
+
+#include "zuv/bytes.h"
+
+namespace zuv {
+
+Bytes read_whole_file(const std::filesystem::path& path);
+
+// Writes `bytes` to a new temporary file beside `path`, flushes it to disk and
+// renames it over `path`. On any failure the temporary file is removed, so a
+// file that stood at `path` keeps its old contents.
+void replace_file(const std::filesystem::path& path, ByteView bytes);
+
+}  // namespace zuv
