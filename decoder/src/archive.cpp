@@ -20,7 +20,7 @@ constexpr std::uint64_t MAGIC_SIZE = 3;
 
 // Cuts fields off the archive; reads past the end yield what is there.
 class RecordCutter {
-public:
+  public:
     explicit RecordCutter(ByteView archive) : archive_(archive) {}
 
     [[nodiscard]] bool at_end() const { return pos_ >= archive_.size(); }
@@ -41,7 +41,7 @@ public:
         return value;
     }
 
-private:
+  private:
     ByteView archive_;
     std::uint64_t pos_ = 0;
 };
@@ -53,7 +53,8 @@ bool has_magic(ByteView archive) {
 
 bool hash_matches(ByteView chunk, ByteView stored) {
     const ChunkHash actual = chunk_hash_first4(chunk);
-    return stored.size() == actual.size() && std::equal(stored.begin(), stored.end(), actual.begin());
+    return stored.size() == actual.size() &&
+           std::equal(stored.begin(), stored.end(), actual.begin());
 }
 
 }  // namespace

@@ -46,7 +46,9 @@ int open_for_reading(const fs::path& p) { return ::open(p.c_str(), O_RDONLY | O_
 int create_new(const fs::path& p) {
     return ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
-long long read_some(int fd, void* buf, std::size_t n) { return ::read(fd, buf, std::min(n, MAX_IO)); }
+long long read_some(int fd, void* buf, std::size_t n) {
+    return ::read(fd, buf, std::min(n, MAX_IO));
+}
 long long write_some(int fd, const void* buf, std::size_t n) {
     return ::write(fd, buf, std::min(n, MAX_IO));
 }
@@ -69,7 +71,7 @@ std::string display(const fs::path& path) {
 
 // Closes the descriptor on every path out of a scope.
 class FileHandle {
-public:
+  public:
     explicit FileHandle(int fd) : fd_(fd) {}
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
@@ -82,7 +84,7 @@ public:
     // Closes now, so that a failing close is seen and reported.
     int close() { return fd_ < 0 ? 0 : close_file(std::exchange(fd_, -1)); }
 
-private:
+  private:
     int fd_;
 };
 

@@ -20,7 +20,7 @@ namespace zuv {
 namespace {
 
 class LzmaDecoder {
-public:
+  public:
     LzmaDecoder() = default;
     LzmaDecoder(const LzmaDecoder&) = delete;
     LzmaDecoder& operator=(const LzmaDecoder&) = delete;
@@ -32,7 +32,7 @@ public:
 
     lzma_stream& stream() { return strm_; }
 
-private:
+  private:
     lzma_stream strm_ = LZMA_STREAM_INIT;
 };
 
@@ -100,8 +100,8 @@ void decode_pattern4_lzma(ByteView comp, OutputBuffer& out) {
             first_pass = false;
             continue;
         }
-        const bool must_fail =
-            first_pass || ret == LZMA_BUF_ERROR || ret == LZMA_MEM_ERROR || ret == LZMA_MEMLIMIT_ERROR;
+        const bool must_fail = first_pass || ret == LZMA_BUF_ERROR || ret == LZMA_MEM_ERROR ||
+                               ret == LZMA_MEMLIMIT_ERROR;
         if (must_fail) {
             throw Error(describe(ret));
         }

@@ -43,9 +43,8 @@ std::size_t default_memory_limit() {
 OutputBuffer::OutputBuffer(std::size_t memory_limit) : limit_(memory_limit) {}
 
 void OutputBuffer::fail_too_large(std::size_t wanted) const {
-    throw Error("Restored data would not fit in memory: it would exceed " +
-                std::to_string(wanted) + " bytes, and at most " + std::to_string(limit_) +
-                " bytes can be held");
+    throw Error("Restored data would not fit in memory: it would exceed " + std::to_string(wanted) +
+                " bytes, and at most " + std::to_string(limit_) + " bytes can be held");
 }
 
 std::uint8_t* OutputBuffer::grow(std::size_t n) {
@@ -57,8 +56,9 @@ std::uint8_t* OutputBuffer::grow(std::size_t n) {
     if (new_size > bytes_.capacity()) {
         // Doubling keeps appends amortised O(1); when memory is short, settle
         // for exactly what is needed before giving up.
-        const std::size_t doubled =
-            bytes_.capacity() > limit_ / 2 ? limit_ : std::max<std::size_t>(bytes_.capacity() * 2, 4096);
+        const std::size_t doubled = bytes_.capacity() > limit_ / 2
+                                        ? limit_
+                                        : std::max<std::size_t>(bytes_.capacity() * 2, 4096);
         if (!try_reserve(std::max(new_size, doubled)) && !try_reserve(new_size)) {
             fail_too_large(new_size);
         }

@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t MAX_STEP = UINT_MAX;
 
 class Inflater {
-public:
+  public:
     Inflater() {
         if (inflateInit(&strm_) != Z_OK) {
             throw Error("Not enough memory to start a zlib decoder");
@@ -30,7 +30,7 @@ public:
 
     z_stream& stream() { return strm_; }
 
-private:
+  private:
     z_stream strm_{};
 };
 

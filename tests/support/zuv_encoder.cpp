@@ -110,9 +110,11 @@ Bytes code_like_bytes(std::size_t size, std::uint32_t seed) {
         const std::uint32_t kind = rng() % 16;
         std::size_t run = 1 + rng() % 48;
         if (kind < 11) {  // instructions: skewed towards a few common bytes
-            static constexpr std::uint8_t COMMON[] = {0x48, 0x89, 0x8B, 0xE8, 0x0F, 0x44, 0x24, 0xC3};
+            static constexpr std::uint8_t COMMON[] = {0x48, 0x89, 0x8B, 0xE8,
+                                                      0x0F, 0x44, 0x24, 0xC3};
             for (; run != 0; --run) {
-                out.push_back(rng() % 3 == 0 ? COMMON[rng() % 8] : static_cast<std::uint8_t>(rng()));
+                out.push_back(rng() % 3 == 0 ? COMMON[rng() % 8]
+                                             : static_cast<std::uint8_t>(rng()));
             }
         } else if (kind < 14) {  // padding and zeroed data
             out.insert(out.end(), run * 4, 0x00);

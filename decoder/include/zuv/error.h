@@ -6,7 +6,7 @@ namespace zuv {
 
 // Every failure of a run. what() is the text shown to the user after "ERROR:".
 class Error : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -19,7 +19,7 @@ namespace zuv {
 std::size_t default_memory_limit();
 
 class OutputBuffer {
-public:
+  public:
     explicit OutputBuffer(std::size_t memory_limit = default_memory_limit());
 
     [[nodiscard]] std::size_t size() const { return bytes_.size(); }
@@ -45,7 +45,7 @@ public:
     // Capacity hint; a hint beyond the limit is clamped, never an error.
     void reserve(std::size_t n);
 
-private:
+  private:
     [[noreturn]] void fail_too_large(std::size_t wanted) const;
     bool try_reserve(std::size_t n);
 

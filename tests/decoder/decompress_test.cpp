@@ -1,0 +1,110 @@
+// The whole run on real files: the output appears only after every chunk has
+// passed, replaces an old file in one step, and platform failures name the
+// path and the reason.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "zuv/zuv.h"
+#include "zuv_encoder.h"
+
+namespace zuv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::build_archive;
+using test::bytes_of;
+using test::chunk;
+
+void write_file(const fs::path& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class Decompress : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("zuv-decompress-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs decompress_zuv; returns the error text, empty on success.
+    std::string run(const fs::path& in, const fs::path& out) {
+        log_.clear();
+        try {
+            decompress_zuv(in, out, [this](std::string_view line) { log_.emplace_back(line); });
+        } catch (const Error& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    std::vector<fs::path> entries() const {
+        return {fs::directory_iterator(dir_), fs::directory_iterator()};
+    }
+
+    fs::path dir_;
+    std::vector<std::string> log_;
+};
+
+const Bytes PLAIN = test::code_like_bytes(100000, 5);
+const Bytes OLD = bytes_of("the old file");
+
+TEST_F(Decompress, WritesTheOutputAndLogsCompletionLast) {
+    write_file(dir_ / "a.zuv", build_archive({chunk(0, PLAIN), chunk(4, PLAIN)}, 7));
+    write_file(dir_ / "out.exe", OLD);
+    EXPECT_EQ(run(dir_ / "a.zuv", dir_ / "out.exe"), "");
+    EXPECT_EQ(read_file(dir_ / "out.exe"), test::concat({PLAIN, PLAIN}));
+    EXPECT_EQ(log_, (std::vector<std::string>{"Original size: 7", "Chunk pattern 0, size 100000",
+                                              log_[2], "Decompression complete!"}));
+    EXPECT_EQ(entries().size(), 2U);  // no temporary file left behind
+}
+
+TEST_F(Decompress, AFailedRunLeavesAnExistingOutputUntouched) {
+    test::Record bad = chunk(0, PLAIN);
+    bad.hash[0] ^= 1;
+    write_file(dir_ / "bad.zuv", build_archive({chunk(0, PLAIN), bad}));
+    write_file(dir_ / "out.exe", OLD);
+    EXPECT_EQ(run(dir_ / "bad.zuv", dir_ / "out.exe"), "Chunk hash mismatch");
+    EXPECT_EQ(read_file(dir_ / "out.exe"), OLD);
+    EXPECT_EQ(run(dir_ / "bad.zuv", dir_ / "new.exe"), "Chunk hash mismatch");
+    EXPECT_FALSE(fs::exists(dir_ / "new.exe"));
+    EXPECT_EQ(log_.back(), "Chunk pattern 0, size 100000");
+}
+
+TEST_F(Decompress, PlatformFailuresNameThePathAndTheReason) {
+    write_file(dir_ / "a.zuv", build_archive({chunk(0, PLAIN)}));
+    fs::create_directory(dir_ / "folder.exe");
+    const std::string missing = (dir_ / "missing.zuv").string();
+    EXPECT_EQ(run(dir_ / "missing.zuv", dir_ / "out.exe"),
+              "Cannot read '" + missing + "': No such file or directory");
+    EXPECT_TRUE(log_.empty());
+
+    const std::string no_dir = (dir_ / "no" / "out.exe").string();
+    EXPECT_EQ(run(dir_ / "a.zuv", dir_ / "no" / "out.exe"),
+              "Cannot write '" + no_dir + "': No such file or directory");
+    EXPECT_EQ(log_.back(), "Chunk pattern 0, size 100000");  // every record, no completion
+
+    const std::string folder = (dir_ / "folder.exe").string();
+    EXPECT_EQ(run(dir_ / "a.zuv", dir_ / "folder.exe"),
+              "Cannot write '" + folder + "': Is a directory");
+    EXPECT_TRUE(fs::is_directory(dir_ / "folder.exe"));
+    EXPECT_EQ(entries().size(), 2U);  // no temporary file left behind
+}
+
+}  // namespace
+}  // namespace zuv
