@@ -1,3 +1,6 @@
+#include <new>
+#include <string>
+
 #include "zuv/file_io.h"
 #include "zuv/zuv.h"
 
@@ -5,9 +8,14 @@ namespace zuv {
 
 void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem::path& out_path,
                     const LogSink& log) {
-    const Bytes archive = read_whole_file(in_path);
-    const OutputBuffer restored = decode_archive(archive, log);
-    replace_file(out_path, restored.view());
+    try {
+        const Bytes archive = read_whole_file(in_path);
+        const RestoredFile restored = decode_archive(archive, log);
+        replace_file(out_path, restored.pieces());
+    } catch (const std::bad_alloc&) {
+        // Decoded chunks are budgeted; this is the bookkeeping around them.
+        throw Error("Not enough memory to restore the archive");
+    }
     log("Decompression complete!");
 }
 

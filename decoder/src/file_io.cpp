@@ -101,6 +101,30 @@ void write_all(int fd, ByteView bytes, const fs::path& path) {
     }
 }
 
+// Small pieces are gathered into large writes: one system call per 4 KiB
+// chunk would cost more than decoding it.
+void write_pieces(int fd, std::span<const ByteView> pieces, const fs::path& path) {
+    constexpr std::size_t BATCH = std::size_t{1} << 20;
+    Bytes batch;
+    for (const ByteView piece : pieces) {
+        if (piece.size() >= BATCH / 4) {
+            write_all(fd, batch, path);
+            batch.clear();
+            write_all(fd, piece, path);
+            continue;
+        }
+        if (batch.size() + piece.size() > BATCH) {
+            write_all(fd, batch, path);
+            batch.clear();
+        }
+        if (batch.capacity() == 0) {
+            batch.reserve(BATCH);
+        }
+        batch.insert(batch.end(), piece.begin(), piece.end());
+    }
+    write_all(fd, batch, path);
+}
+
 fs::path temporary_sibling(const fs::path& path) {
     std::random_device random;
     const std::uint64_t tag = (std::uint64_t{random()} << 32) | random();
@@ -154,14 +178,14 @@ Bytes read_whole_file(const fs::path& path) {
     return bytes;
 }
 
-void replace_file(const fs::path& path, ByteView bytes) {
+void replace_file(const fs::path& path, std::span<const ByteView> pieces) {
     const fs::path temp = temporary_sibling(path);
     FileHandle file(create_new(temp));
     if (file.get() < 0) {
         fail_errno("write", path);
     }
     try {
-        write_all(file.get(), bytes, path);
+        write_pieces(file.get(), pieces, path);
         if (flush_to_disk(file.get()) != 0 || file.close() != 0) {
             fail_errno("write", path);
         }

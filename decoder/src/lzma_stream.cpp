@@ -19,15 +19,22 @@
 namespace zuv {
 namespace {
 
+// Each thread keeps its decoder for the whole run: re-initialising the same
+// lzma_stream lets liblzma keep its dictionary and state allocations, which
+// cost more than decoding a small chunk.
 class LzmaDecoder {
   public:
+    static LzmaDecoder& for_this_thread() {
+        thread_local LzmaDecoder decoder;
+        return decoder;
+    }
+
     LzmaDecoder() = default;
     LzmaDecoder(const LzmaDecoder&) = delete;
     LzmaDecoder& operator=(const LzmaDecoder&) = delete;
     ~LzmaDecoder() { lzma_end(&strm_); }
 
-    // Starts a fresh stream. Re-initialising the same lzma_stream lets
-    // liblzma keep the allocations of the previous pass.
+    // Starts a fresh stream.
     lzma_ret restart() { return lzma_auto_decoder(&strm_, UINT64_MAX, 0); }
 
     lzma_stream& stream() { return strm_; }
@@ -89,7 +96,7 @@ void decode_pattern4_lzma(ByteView comp, OutputBuffer& out) {
     if (comp.empty()) {
         throw Error("LZMA stream is empty");
     }
-    LzmaDecoder decoder;
+    LzmaDecoder& decoder = LzmaDecoder::for_this_thread();
     bool first_pass = true;
     while (!comp.empty()) {
         const std::size_t pass_start = out.size();

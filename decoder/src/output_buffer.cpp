@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "zuv/error.h"
 
@@ -33,32 +34,57 @@ std::uint64_t physical_memory() {
 }  // namespace
 
 std::size_t default_memory_limit() {
-    // Should the query fail, fall back to a size every supported desktop has.
-    constexpr std::uint64_t fallback = std::uint64_t{4} << 30;
+    // Should the query fail, assume a size every supported desktop has.
+    constexpr std::uint64_t fallback = std::uint64_t{8} << 30;
     const std::uint64_t physical = physical_memory();
-    const std::uint64_t half = (physical != 0 ? physical : 2 * fallback) / 2;
+    const std::uint64_t half = (physical != 0 ? physical : fallback) / 2;
     return static_cast<std::size_t>(std::min<std::uint64_t>(half, SIZE_MAX));
 }
 
-OutputBuffer::OutputBuffer(std::size_t memory_limit) : limit_(memory_limit) {}
+OutputBuffer::OutputBuffer(std::size_t memory_limit)
+    : budget_(std::make_shared<MemoryBudget>(memory_limit)) {}
+
+OutputBuffer::OutputBuffer(std::shared_ptr<MemoryBudget> budget) : budget_(std::move(budget)) {}
+
+OutputBuffer::OutputBuffer(OutputBuffer&& other) noexcept
+    : bytes_(std::move(other.bytes_)),
+      budget_(other.budget_),
+      charged_(std::exchange(other.charged_, 0)) {}
+
+OutputBuffer& OutputBuffer::operator=(OutputBuffer&& other) noexcept {
+    if (this != &other) {
+        release();
+        bytes_ = std::move(other.bytes_);
+        budget_ = other.budget_;
+        charged_ = std::exchange(other.charged_, 0);
+    }
+    return *this;
+}
+
+OutputBuffer::~OutputBuffer() { release(); }
+
+void OutputBuffer::release() {
+    Bytes().swap(bytes_);
+    budget_->give_back(std::exchange(charged_, 0));
+}
 
 void OutputBuffer::fail_too_large(std::size_t wanted) const {
-    throw Error("Restored data would not fit in memory: it would exceed " + std::to_string(wanted) +
-                " bytes, and at most " + std::to_string(limit_) + " bytes can be held");
+    const std::size_t held = budget_->used() - charged_ + wanted;
+    throw Error("Restored data would not fit in memory: it would exceed " +
+                std::to_string(std::max(held, wanted)) + " bytes, and at most " +
+                std::to_string(budget_->limit()) + " bytes can be held");
 }
 
 std::uint8_t* OutputBuffer::grow(std::size_t n) {
     const std::size_t old_size = bytes_.size();
-    if (n > limit_ - old_size) {
-        fail_too_large(n > SIZE_MAX - old_size ? SIZE_MAX : old_size + n);
+    if (n > SIZE_MAX - old_size) {
+        fail_too_large(SIZE_MAX);
     }
     const std::size_t new_size = old_size + n;
     if (new_size > bytes_.capacity()) {
         // Doubling keeps appends amortised O(1); when memory is short, settle
         // for exactly what is needed before giving up.
-        const std::size_t doubled = bytes_.capacity() > limit_ / 2
-                                        ? limit_
-                                        : std::max<std::size_t>(bytes_.capacity() * 2, 4096);
+        const std::size_t doubled = std::max<std::size_t>(bytes_.capacity() * 2, 4096);
         if (!try_reserve(std::max(new_size, doubled)) && !try_reserve(new_size)) {
             fail_too_large(new_size);
         }
@@ -68,21 +94,30 @@ std::uint8_t* OutputBuffer::grow(std::size_t n) {
 }
 
 std::span<std::uint8_t> OutputBuffer::grow_up_to(std::size_t want) {
-    const std::size_t n = std::max<std::size_t>(1, std::min(want, limit_ - bytes_.size()));
+    const std::size_t room = budget_->limit() - std::min(budget_->limit(), budget_->used());
+    const std::size_t spare = bytes_.capacity() - bytes_.size();
+    const std::size_t n = std::max<std::size_t>(1, std::min(want, spare + room));
     return {grow(n), n};
 }
 
-void OutputBuffer::reserve(std::size_t n) { try_reserve(std::min(n, limit_)); }
+void OutputBuffer::reserve(std::size_t n) { try_reserve(n); }
 
 bool OutputBuffer::try_reserve(std::size_t n) {
-    try {
-        bytes_.reserve(n);
+    if (n <= bytes_.capacity()) {
         return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    } catch (const std::length_error&) {
+    }
+    const std::size_t extra = n - charged_;
+    if (!budget_->try_take(extra)) {
         return false;
     }
+    try {
+        bytes_.reserve(n);
+    } catch (const std::exception&) {  // bad_alloc or length_error
+        budget_->give_back(extra);
+        return false;
+    }
+    charged_ = n;
+    return true;
 }
 
 void OutputBuffer::append(ByteView bytes) {

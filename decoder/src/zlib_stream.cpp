@@ -3,10 +3,20 @@
 // dictionary is refused. Decoding stops at the end of the stream: bytes behind
 // it are ignored. An empty or truncated payload, a bad header or a bad
 // Adler-32 is an error.
+//
+// Two inflaters: libdeflate, about twice as fast as zlib, decodes whole
+// streams into a buffer that must be large enough up front, so it serves the
+// common case of a chunk whose size is guessed right. Whenever it cannot
+// finish (buffer too small, or any fault in the stream) zlib decodes the
+// payload again, streaming, and has the last word on the result and on the
+// error text. Both apply the same rules, so the result never depends on which
+// one ran.
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <string>
 
 #include "zuv/pattern_decoders.h"
@@ -17,6 +27,8 @@ namespace {
 // zlib counts in uInt; larger payloads and outputs are fed in pieces.
 constexpr std::size_t MAX_STEP = UINT_MAX;
 
+// Each thread keeps its inflaters for the whole run: allocating a fresh
+// state per chunk costs more than inflating a small chunk.
 class Inflater {
   public:
     Inflater() {
@@ -28,31 +40,61 @@ class Inflater {
     Inflater& operator=(const Inflater&) = delete;
     ~Inflater() { inflateEnd(&strm_); }
 
-    z_stream& stream() { return strm_; }
+    static z_stream& for_this_thread() {
+        thread_local Inflater inflater;
+        z_stream& strm = inflater.strm_;
+        inflateReset(&strm);
+        // A failed stream may leave input behind, which reset keeps.
+        strm.next_in = nullptr;
+        strm.avail_in = 0;
+        return strm;
+    }
 
   private:
     z_stream strm_{};
 };
+
+libdeflate_decompressor* fast_inflater() {
+    struct Free {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    thread_local const std::unique_ptr<libdeflate_decompressor, Free> decompressor(
+        libdeflate_alloc_decompressor());
+    return decompressor.get();
+}
 
 [[noreturn]] void fail_corrupt(const z_stream& strm) {
     throw Error(std::string("zlib stream is corrupt: ") +
                 (strm.msg != nullptr ? strm.msg : "invalid data"));
 }
 
-}  // namespace
+// Deflate rarely beats 4:1 on executables.
+std::size_t guess_size(ByteView comp) {
+    return std::clamp<std::size_t>(comp.size() * 4, 64 * 1024, MAX_STEP);
+}
 
-void decode_pattern3_zlib(ByteView comp, OutputBuffer& out) {
-    if (comp.empty()) {
-        throw Error("zlib stream is empty");
+// Tries libdeflate on a buffer of the guessed size; false if it could not
+// finish, with `out` as it was.
+bool try_fast_inflate(ByteView comp, OutputBuffer& out) {
+    libdeflate_decompressor* decompressor = fast_inflater();
+    if (decompressor == nullptr) {
+        return false;
     }
-    Inflater inflater;
-    z_stream& strm = inflater.stream();
+    const std::size_t start = out.size();
+    const std::span<std::uint8_t> space = out.grow_up_to(guess_size(comp));
+    std::size_t in_used = 0;
+    std::size_t out_used = 0;
+    const libdeflate_result result = libdeflate_zlib_decompress_ex(
+        decompressor, comp.data(), comp.size(), space.data(), space.size(), &in_used, &out_used);
+    out.shrink_to(start + (result == LIBDEFLATE_SUCCESS ? out_used : 0));
+    return result == LIBDEFLATE_SUCCESS;
+}
+
+void stream_inflate(ByteView comp, OutputBuffer& out) {
+    z_stream& strm = Inflater::for_this_thread();
     const std::uint8_t* in = comp.data();
     std::size_t in_left = comp.size();
-    // Deflate rarely beats 4:1 on executables; a guess too small only costs
-    // another round.
-    std::size_t step = std::clamp<std::size_t>(comp.size() * 4, 64 * 1024, MAX_STEP);
-
+    std::size_t step = guess_size(comp);
     for (;;) {
         const std::span<std::uint8_t> space = out.grow_up_to(step);
         strm.next_out = space.data();
@@ -68,7 +110,6 @@ void decode_pattern3_zlib(ByteView comp, OutputBuffer& out) {
             }
             ret = inflate(&strm, Z_NO_FLUSH);
             if (ret == Z_BUF_ERROR && strm.avail_in == 0 && in_left == 0) {
-                out.shrink_to(out.size() - strm.avail_out);
                 throw Error("zlib stream is truncated");
             }
         }
@@ -87,6 +128,17 @@ void decode_pattern3_zlib(ByteView comp, OutputBuffer& out) {
             default:
                 fail_corrupt(strm);
         }
+    }
+}
+
+}  // namespace
+
+void decode_pattern3_zlib(ByteView comp, OutputBuffer& out) {
+    if (comp.empty()) {
+        throw Error("zlib stream is empty");
+    }
+    if (!try_fast_inflate(comp, out)) {
+        stream_inflate(comp, out);
     }
 }
 

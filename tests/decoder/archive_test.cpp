@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "restored_bytes.h"
 #include "zuv/pattern_decoders.h"
 #include "zuv/zuv.h"
 #include "zuv_encoder.h"
@@ -28,8 +29,7 @@ RunResult run(const Bytes& archive) {
     RunResult result;
     const LogSink sink = [&](std::string_view line) { result.log.emplace_back(line); };
     try {
-        const OutputBuffer out = decode_archive(archive, sink);
-        result.output.assign(out.view().begin(), out.view().end());
+        result.output = test::joined(decode_archive(archive, sink));
     } catch (const Error& e) {
         result.error = e.what();
     }
@@ -182,8 +182,8 @@ TEST(Archive, StoredAndZlibTwinsDecodeAlike) {
 TEST(Archive, RestoredDataPastTheMemoryLimitFailsClearly) {
     const Bytes big(5000, 0x41);
     try {
-        decode_archive(
-            build_archive({chunk(3, big)}), [](std::string_view) {}, 4096);
+        decode_archive(build_archive({chunk(3, big)}), [](std::string_view) {},
+                       {.memory_limit = 4096});
         FAIL() << "expected an error";
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find("would not fit in memory"), std::string::npos)

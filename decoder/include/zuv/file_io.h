@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 
 #include "zuv/bytes.h"
 
@@ -10,9 +11,9 @@ namespace zuv {
 
 Bytes read_whole_file(const std::filesystem::path& path);
 
-// Writes `bytes` to a new temporary file beside `path`, flushes it to disk and
-// renames it over `path`. On any failure the temporary file is removed, so a
-// file that stood at `path` keeps its old contents.
-void replace_file(const std::filesystem::path& path, ByteView bytes);
+// Writes the pieces, joined, to a new temporary file beside `path`, flushes it
+// to disk and renames it over `path`. On any failure the temporary file is
+// removed, so a file that stood at `path` keeps its old contents.
+void replace_file(const std::filesystem::path& path, std::span<const ByteView> pieces);
 
 }  // namespace zuv

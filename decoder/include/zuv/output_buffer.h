@@ -1,29 +1,40 @@
-// The restored file as it is being decoded.
+// A decoded chunk as it is being written.
 //
-// Every chunk decoder appends to one OutputBuffer, so chunks land in their
-// final place and are never joined by copying. The buffer refuses to grow
-// past a memory limit: a payload of a few kilobytes can claim gigabytes, and
+// Chunk decoders append to an OutputBuffer, which refuses to grow past the
+// run's memory budget: a payload of a few kilobytes can claim gigabytes, and
 // running out of memory must end the run with an error, not kill the process.
+// The budget is charged for the buffer's capacity and shared by all buffers
+// of a run, so decoding on several threads cannot exceed it either.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "zuv/bytes.h"
+#include "zuv/memory_budget.h"
 
 namespace zuv {
 
-// The default limit: half of the machine's physical memory, since growing a
-// buffer by copying needs the old and the new one at once.
+// The default limit: half of the machine's physical memory, which leaves the
+// other half for the archive, the decoders and everything else running.
 std::size_t default_memory_limit();
 
 class OutputBuffer {
   public:
+    // A buffer with a budget of its own.
     explicit OutputBuffer(std::size_t memory_limit = default_memory_limit());
+    // A buffer that shares `budget` with others.
+    explicit OutputBuffer(std::shared_ptr<MemoryBudget> budget);
+    OutputBuffer(OutputBuffer&& other) noexcept;
+    OutputBuffer& operator=(OutputBuffer&& other) noexcept;
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+    ~OutputBuffer();
 
     [[nodiscard]] std::size_t size() const { return bytes_.size(); }
-    [[nodiscard]] std::size_t memory_limit() const { return limit_; }
+    [[nodiscard]] std::size_t memory_limit() const { return budget_->limit(); }
     [[nodiscard]] const std::uint8_t* data() const { return bytes_.data(); }
     [[nodiscard]] std::uint8_t* data() { return bytes_.data(); }
     // The bytes from `from` to the end.
@@ -32,25 +43,27 @@ class OutputBuffer {
     }
 
     // Adds `n` uninitialised bytes at the end and returns where they start.
-    // Throws Error when the total would pass the memory limit.
+    // Throws Error when the budget has no room for them.
     std::uint8_t* grow(std::size_t n);
     // For decoders that cannot know their output size in advance: adds up
-    // to `want` uninitialised bytes (at least one, as many as the limit
+    // to `want` uninitialised bytes (at least one, as many as the budget
     // leaves room for) and returns them. Throws Error when no room is left.
     std::span<std::uint8_t> grow_up_to(std::size_t want);
     // Drops the bytes past `new_size` (which must not exceed size()).
     void shrink_to(std::size_t new_size) { bytes_.resize(new_size); }
     void append(ByteView bytes);
     void append_fill(std::size_t n, std::uint8_t value);
-    // Capacity hint; a hint beyond the limit is clamped, never an error.
+    // Capacity hint; a hint beyond the budget is ignored, never an error.
     void reserve(std::size_t n);
 
   private:
     [[noreturn]] void fail_too_large(std::size_t wanted) const;
     bool try_reserve(std::size_t n);
+    void release();
 
     Bytes bytes_;
-    std::size_t limit_;
+    std::shared_ptr<MemoryBudget> budget_;
+    std::size_t charged_ = 0;  // capacity taken from the budget
 };
 
 }  // namespace zuv

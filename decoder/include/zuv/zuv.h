@@ -15,6 +15,7 @@
 #include "zuv/bytes.h"
 #include "zuv/error.h"
 #include "zuv/output_buffer.h"
+#include "zuv/restored_file.h"
 
 namespace zuv {
 
@@ -34,10 +35,18 @@ using ChunkDecoder = void (*)(ByteView comp, OutputBuffer& out);
 void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem::path& out_path,
                     const LogSink& log);
 
-// Everything from the archive's bytes to the joined output, without touching
-// the file system; decompress_zuv is this plus reading and writing files.
-// `memory_limit` caps the restored size (tests and fuzzers lower it).
-OutputBuffer decode_archive(ByteView archive, const LogSink& log,
-                            std::size_t memory_limit = default_memory_limit());
+struct DecodeOptions {
+    // Caps the memory that decoded chunks may take (tests and fuzzers lower it).
+    std::size_t memory_limit = default_memory_limit();
+    // Threads that decode chunks; 0 means one per core. Any count gives the
+    // same output, log lines and errors.
+    unsigned threads = 0;
+};
+
+// Everything from the archive's bytes to the restored file, without touching
+// the file system; decompress_zuv is this plus reading and writing files. The
+// result refers to stored payloads inside `archive`, which must outlive it.
+RestoredFile decode_archive(ByteView archive, const LogSink& log,
+                            const DecodeOptions& options = {});
 
 }  // namespace zuv

@@ -1,0 +1,189 @@
+// Parallel chunk decoding with an in-order commit.
+//
+// Workers take records from the cutter in order and decode and check them
+// into a ring of slots; the calling thread commits the slots in record order:
+// it logs the record's line, rethrows its failure or adds its chunk to the
+// restored file. Invariants:
+// - A record is handed out only while fewer than the ring's size are waiting
+//   for their commit, so memory stays bounded and little work is wasted past
+//   a failing record.
+// - Only the calling thread logs, so the sink needs no locking and sees the
+//   lines of a one-thread run, in the same order.
+// - On failure every worker stops before its next record and is joined
+//   before the error leaves this file.
+#include "chunk_pipeline.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "zuv/chunk_hash.h"
+#include "zuv/pattern_decoders.h"
+
+namespace zuv {
+namespace {
+
+// A checked chunk: a stored payload referenced in place, or decoded bytes.
+using Chunk = std::variant<ByteView, OutputBuffer>;
+
+void check(ByteView chunk, ByteView hash_stored) {
+    const ChunkHash actual = chunk_hash_first4(chunk);
+    if (!std::ranges::equal(actual, hash_stored)) {
+        throw Error("Chunk hash mismatch");
+    }
+}
+
+Chunk decode_and_check(const ChunkRecord& record, const std::shared_ptr<MemoryBudget>& budget) {
+    const ChunkDecoder decoder = PATTERN_DECODERS[record.pattern_id];
+    if (decoder == nullptr) {
+        throw Error(std::to_string(record.pattern_id));
+    }
+    // A stored payload is its own decoded chunk: reference it, never copy it.
+    if (decoder == decode_pattern0_raw || decoder == decode_pattern5_literal) {
+        check(record.comp_data, record.hash_stored);
+        return record.comp_data;
+    }
+    OutputBuffer out(budget);
+    try {
+        decoder(record.comp_data, out);
+    } catch (const std::bad_alloc&) {
+        throw Error("Not enough memory to decode chunk " + std::to_string(record.pattern_id));
+    }
+    check(out.view(), record.hash_stored);
+    return out;
+}
+
+std::string record_line(const ChunkRecord& record) {
+    return "Chunk pattern " + std::to_string(record.pattern_id) + ", size " +
+           std::to_string(record.comp_len);
+}
+
+void add_chunk(RestoredFile& restored, Chunk&& chunk) {
+    std::visit([&](auto&& piece) { restored.add(std::move(piece)); }, std::move(chunk));
+}
+
+// The reference run: one record at a time, on the calling thread.
+RestoredFile decode_in_order(RecordCutter& cutter, const LogSink& log,
+                             const std::shared_ptr<MemoryBudget>& budget) {
+    RestoredFile restored;
+    while (!cutter.at_end()) {
+        const ChunkRecord record = cutter.take_record();
+        log(record_line(record));
+        add_chunk(restored, decode_and_check(record, budget));
+    }
+    return restored;
+}
+
+class ParallelRun {
+  public:
+    ParallelRun(RecordCutter& cutter, const std::shared_ptr<MemoryBudget>& budget, unsigned threads)
+        : cutter_(cutter), budget_(budget), slots_(4 * std::size_t{threads}) {
+        workers_.reserve(threads);
+        for (unsigned i = 0; i < threads; ++i) {
+            workers_.emplace_back([this] { work(); });
+        }
+    }
+    ParallelRun(const ParallelRun&) = delete;
+    ParallelRun& operator=(const ParallelRun&) = delete;
+    ~ParallelRun() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        room_.notify_all();
+        for (std::thread& worker : workers_) {
+            worker.join();
+        }
+    }
+
+    RestoredFile commit_all(const LogSink& log) {
+        RestoredFile restored;
+        for (std::size_t index = 0;; ++index) {
+            Slot& slot = slots_[index % slots_.size()];
+            std::unique_lock lock(mutex_);
+            ready_.wait(lock,
+                        [&] { return slot.done || (index == handed_out_ && cutter_.at_end()); });
+            if (!slot.done) {
+                return restored;  // every record committed
+            }
+            Slot taken = std::move(slot);
+            slot = Slot{};
+            committed_ = index + 1;
+            lock.unlock();
+            room_.notify_all();
+
+            log(record_line(taken.record));
+            if (taken.failure) {
+                std::rethrow_exception(taken.failure);  // the destructor stops the workers
+            }
+            add_chunk(restored, std::move(*taken.chunk));
+        }
+    }
+
+  private:
+    struct Slot {
+        ChunkRecord record;
+        std::optional<Chunk> chunk;
+        std::exception_ptr failure;
+        bool done = false;
+    };
+
+    void work() {
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            room_.wait(lock, [&] {
+                return stopping_ || cutter_.at_end() || handed_out_ < committed_ + slots_.size();
+            });
+            if (stopping_ || cutter_.at_end()) {
+                return;
+            }
+            const std::size_t index = handed_out_++;
+            const ChunkRecord record = cutter_.take_record();
+            lock.unlock();
+
+            Slot result{record, std::nullopt, nullptr, true};
+            try {
+                result.chunk = decode_and_check(record, budget_);
+            } catch (...) {
+                result.failure = std::current_exception();
+            }
+            lock.lock();
+            slots_[index % slots_.size()] = std::move(result);
+            lock.unlock();
+            ready_.notify_all();
+        }
+    }
+
+    RecordCutter& cutter_;
+    std::shared_ptr<MemoryBudget> budget_;
+    std::mutex mutex_;
+    std::condition_variable ready_;  // a slot was filled
+    std::condition_variable room_;   // a slot was committed, or the run stops
+    std::vector<Slot> slots_;
+    std::size_t handed_out_ = 0;
+    std::size_t committed_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+}  // namespace
+
+RestoredFile decode_chunks(RecordCutter& cutter, const LogSink& log, const DecodeOptions& options) {
+    const auto budget = std::make_shared<MemoryBudget>(options.memory_limit);
+    const unsigned threads =
+        options.threads != 0 ? options.threads : std::max(1U, std::thread::hardware_concurrency());
+    if (threads == 1) {
+        return decode_in_order(cutter, log, budget);
+    }
+    ParallelRun run(cutter, budget, threads);
+    return run.commit_all(log);
+}
+
+}  // namespace zuv
