@@ -4,7 +4,7 @@
 #include <string>
 
 #include "chunk_pipeline.h"
-#include "record_cutter.h"
+#include "zuv/record_cutter.h"
 #include "zuv/zuv.h"
 
 namespace zuv {

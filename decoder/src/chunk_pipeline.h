@@ -1,6 +1,6 @@
 #pragma once
 
-#include "record_cutter.h"
+#include "zuv/record_cutter.h"
 #include "zuv/zuv.h"
 
 namespace zuv {
