@@ -177,11 +177,13 @@ class ParallelRun {
 
 RestoredFile decode_chunks(RecordCutter& cutter, const LogSink& log, const DecodeOptions& options) {
     const auto budget = std::make_shared<MemoryBudget>(options.memory_limit);
-    const unsigned threads =
-        options.threads != 0 ? options.threads : std::max(1U, std::thread::hardware_concurrency());
-    if (threads == 1) {
+    if (options.threads == 1) {
         return decode_in_order(cutter, log, budget);
     }
+    // Even with one core the work runs on threads of its own, whose
+    // per-thread decoder state ends with the run.
+    const unsigned threads =
+        options.threads != 0 ? options.threads : std::max(1U, std::thread::hardware_concurrency());
     ParallelRun run(cutter, budget, threads);
     return run.commit_all(log);
 }

@@ -38,8 +38,8 @@ void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem:
 struct DecodeOptions {
     // Caps the memory that decoded chunks may take (tests and fuzzers lower it).
     std::size_t memory_limit = default_memory_limit();
-    // Threads that decode chunks; 0 means one per core. Any count gives the
-    // same output, log lines and errors.
+    // Threads that decode chunks; 0 means one per core, and 1 decodes on the
+    // calling thread. Any count gives the same output, log lines and errors.
     unsigned threads = 0;
 };
 
