@@ -57,6 +57,7 @@ Chunk decode_and_check(const ChunkRecord& record, const std::shared_ptr<MemoryBu
         throw Error("Not enough memory to decode chunk " + std::to_string(record.pattern_id));
     }
     check(out.view(), record.hash_stored);
+    out.trim();
     return out;
 }
 

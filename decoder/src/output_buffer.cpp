@@ -31,6 +31,11 @@ std::uint64_t physical_memory() {
 #endif
 }
 
+// What the budget can still hand out.
+std::size_t room_left(const MemoryBudget& budget) {
+    return budget.limit() - std::min(budget.limit(), budget.used());
+}
+
 }  // namespace
 
 std::size_t default_memory_limit() {
@@ -82,10 +87,14 @@ std::uint8_t* OutputBuffer::grow(std::size_t n) {
     }
     const std::size_t new_size = old_size + n;
     if (new_size > bytes_.capacity()) {
-        // Doubling keeps appends amortised O(1); when memory is short, settle
-        // for exactly what is needed before giving up.
+        // Doubling keeps appends amortised O(1). Where doubling would pass
+        // the budget, take what the budget has left in one step: growing by
+        // `n` at a time would copy the whole buffer on every append. When
+        // memory is short, settle for exactly what is needed before giving up.
         const std::size_t doubled = std::max<std::size_t>(bytes_.capacity() * 2, 4096);
-        if (!try_reserve(std::max(new_size, doubled)) && !try_reserve(new_size)) {
+        const std::size_t most = charged_ + room_left(*budget_);
+        if (!try_reserve(std::max(new_size, std::min(doubled, most))) &&
+            !try_reserve(new_size)) {
             fail_too_large(new_size);
         }
     }
@@ -94,13 +103,26 @@ std::uint8_t* OutputBuffer::grow(std::size_t n) {
 }
 
 std::span<std::uint8_t> OutputBuffer::grow_up_to(std::size_t want) {
-    const std::size_t room = budget_->limit() - std::min(budget_->limit(), budget_->used());
     const std::size_t spare = bytes_.capacity() - bytes_.size();
-    const std::size_t n = std::max<std::size_t>(1, std::min(want, spare + room));
+    const std::size_t n = std::max<std::size_t>(1, std::min(want, spare + room_left(*budget_)));
     return {grow(n), n};
 }
 
 void OutputBuffer::reserve(std::size_t n) { try_reserve(n); }
+
+void OutputBuffer::trim() {
+    // Small slack is cheaper to keep than to copy away.
+    if (bytes_.capacity() - bytes_.size() <= bytes_.size() / 8) {
+        return;
+    }
+    try {
+        bytes_.shrink_to_fit();
+    } catch (const std::bad_alloc&) {
+        return;  // keeping the slack is harmless
+    }
+    budget_->give_back(charged_ - bytes_.capacity());
+    charged_ = bytes_.capacity();
+}
 
 bool OutputBuffer::try_reserve(std::size_t n) {
     if (n <= bytes_.capacity()) {

@@ -55,6 +55,9 @@ class OutputBuffer {
     void append_fill(std::size_t n, std::uint8_t value);
     // Capacity hint; a hint beyond the budget is ignored, never an error.
     void reserve(std::size_t n);
+    // Gives capacity well beyond the size back to the budget and the system:
+    // decoders that guess their output size leave slack behind.
+    void trim();
 
   private:
     [[noreturn]] void fail_too_large(std::size_t wanted) const;
