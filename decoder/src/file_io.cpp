@@ -125,10 +125,13 @@ void write_pieces(int fd, std::span<const ByteView> pieces, const fs::path& path
     write_all(fd, batch, path);
 }
 
+// The name leaves the output's own name out: an output name near the file
+// system's limit (255 bytes) would otherwise give a temporary name too long
+// to create.
 fs::path temporary_sibling(const fs::path& path) {
     std::random_device random;
     const std::uint64_t tag = (std::uint64_t{random()} << 32) | random();
-    std::string name = "." + display(path.filename()) + ".";
+    std::string name = ".zuv-restore-";
     constexpr const char* HEX = "0123456789abcdef";
     for (int shift = 60; shift >= 0; shift -= 4) {
         name += HEX[(tag >> shift) & 0xF];

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "zuv/pattern_decoders.h"
 
@@ -34,8 +35,12 @@ class LzmaDecoder {
     LzmaDecoder& operator=(const LzmaDecoder&) = delete;
     ~LzmaDecoder() { lzma_end(&strm_); }
 
-    // Starts a fresh stream.
-    lzma_ret restart() { return lzma_auto_decoder(&strm_, UINT64_MAX, 0); }
+    // Starts a fresh stream. A header can declare a dictionary of up to
+    // 4 GiB, which liblzma allocates at once and the output buffer's budget
+    // never sees, so the decoder's own memory is held to the same limit.
+    lzma_ret restart(std::uint64_t memory_limit) {
+        return lzma_auto_decoder(&strm_, memory_limit, 0);
+    }
 
     lzma_stream& stream() { return strm_; }
 
@@ -54,7 +59,6 @@ const char* describe(lzma_ret ret) {
         case LZMA_BUF_ERROR:
             return "LZMA stream is truncated";
         case LZMA_MEM_ERROR:
-        case LZMA_MEMLIMIT_ERROR:
             return "Not enough memory to decode the LZMA stream";
         default:
             return "LZMA decoder failed";
@@ -65,7 +69,7 @@ const char* describe(lzma_ret ret) {
 // with `consumed` set when the stream ended, or the decoder's error.
 lzma_ret decode_one_stream(LzmaDecoder& decoder, ByteView in, OutputBuffer& out,
                            std::size_t& consumed) {
-    lzma_ret ret = decoder.restart();
+    lzma_ret ret = decoder.restart(out.memory_limit());
     if (ret != LZMA_OK) {
         return ret;
     }
@@ -107,9 +111,12 @@ void decode_pattern4_lzma(ByteView comp, OutputBuffer& out) {
             first_pass = false;
             continue;
         }
-        const bool must_fail = first_pass || ret == LZMA_BUF_ERROR || ret == LZMA_MEM_ERROR ||
-                               ret == LZMA_MEMLIMIT_ERROR;
-        if (must_fail) {
+        if (ret == LZMA_MEMLIMIT_ERROR) {
+            throw Error("Not enough memory to decode the LZMA stream: its dictionary needs " +
+                        std::to_string(lzma_memusage(&decoder.stream())) + " bytes, and at most " +
+                        std::to_string(out.memory_limit()) + " bytes can be held");
+        }
+        if (first_pass || ret == LZMA_BUF_ERROR || ret == LZMA_MEM_ERROR) {
             throw Error(describe(ret));
         }
         out.shrink_to(pass_start);

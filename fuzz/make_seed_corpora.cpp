@@ -1,0 +1,117 @@
+// Writes the seed corpus of every fuzz target, built with the test-side
+// encoder: valid payloads of each family and valid archives of every pattern,
+// plus truncations of them, so fuzzing starts from deep inside each format.
+// Usage: make_seed_corpora <output dir>; one subdirectory per target.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "zuv_encoder.h"
+
+namespace zuv::fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+using test::build_archive;
+using test::chunk;
+using test::code_like_bytes;
+using test::concat;
+
+class CorpusWriter {
+  public:
+    CorpusWriter(const fs::path& root, const std::string& target) : dir_(root / target) {
+        fs::create_directories(dir_);
+    }
+
+    // The seed itself and, when `with_cuts`, its cuts at a few places.
+    void add(const std::string& name, const Bytes& seed, bool with_cuts = true) {
+        write(name, seed);
+        if (with_cuts && seed.size() > 2) {
+            write(name + ".cut1", Bytes(seed.begin(), seed.begin() + 1));
+            write(name + ".half", Bytes(seed.begin(), seed.begin() + seed.size() / 2));
+            write(name + ".less1", Bytes(seed.begin(), seed.end() - 1));
+        }
+    }
+
+  private:
+    void write(const std::string& name, const Bytes& bytes) {
+        std::ofstream(dir_ / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+
+    fs::path dir_;
+};
+
+// Small plain inputs with the byte mixes each code is built for.
+std::vector<std::pair<std::string, Bytes>> plains() {
+    return {
+        {"empty", Bytes{}},
+        {"code", code_like_bytes(600, 1)},
+        {"code-large", code_like_bytes(5000, 2)},
+        {"zeros", Bytes(3000, 0x00)},
+        {"ffs", Bytes(700, 0xFF)},
+        {"text", test::bytes_of("ZUV restores this line.\n")},
+    };
+}
+
+void write_archives(const fs::path& root) {
+    CorpusWriter out(root, "archive");
+    const Bytes small = code_like_bytes(300, 3);
+    std::vector<test::Record> every_pattern;
+    for (std::uint8_t pattern = 0; pattern <= 7; ++pattern) {
+        every_pattern.push_back(chunk(pattern, small));
+        out.add("pattern" + std::to_string(pattern), build_archive({chunk(pattern, small)}, 300));
+    }
+    out.add("all-patterns", build_archive(every_pattern, 2400));
+    out.add("magic-only", test::bytes_of("ZUV"), false);
+    out.add("header-only", build_archive({}, 0), false);
+    test::Record claims_more = chunk(0, small);
+    claims_more.comp_len = 0xFFFFFFFF;
+    out.add("claims-more", build_archive({chunk(2, small), claims_more}), false);
+    test::Record unknown = chunk(0, small);
+    unknown.pattern = 9;
+    out.add("unknown-pattern", build_archive({chunk(1, small), unknown}), false);
+}
+
+void write_payloads(const fs::path& root) {
+    CorpusWriter zlib(root, "zlib");
+    CorpusWriter lzma(root, "lzma");
+    CorpusWriter prefix_code(root, "prefix_code");
+    CorpusWriter run_length(root, "run_length");
+    for (const auto& [name, plain] : plains()) {
+        for (const int level : {0, 1, 9}) {
+            zlib.add(name + "-level" + std::to_string(level), test::zlib_compress(plain, level));
+        }
+        for (const std::uint32_t check : {0U, 1U, 4U, 10U}) {  // none, CRC32, CRC64, SHA-256
+            lzma.add(name + "-xz-check" + std::to_string(check), test::xz_compress(plain, check));
+        }
+        lzma.add(name + "-lzma", test::lzma_alone_compress(plain));
+        prefix_code.add(name, test::prefix_code_compress(plain));
+        // The first byte picks the code: even for 0x00 runs, odd for 0xFF runs.
+        run_length.add(name + "-zero",
+                       concat({Bytes{0x00}, test::run_length_compress(plain, 0x00)}));
+        run_length.add(name + "-ff", concat({Bytes{0x01}, test::run_length_compress(plain, 0xFF)}));
+    }
+    const Bytes text = test::bytes_of("two streams");
+    zlib.add("two-streams", concat({test::zlib_compress(text), test::zlib_compress(text)}), false);
+    lzma.add("lzma-then-xz", concat({test::lzma_alone_compress(text), test::xz_compress(text)}),
+             false);
+    lzma.add("xz-then-junk", concat({test::xz_compress(text), test::bytes_of("junk")}), false);
+}
+
+}  // namespace
+}  // namespace zuv::fuzz
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output dir>\n", argv[0]);
+        return 2;
+    }
+    zuv::fuzz::write_archives(argv[1]);
+    zuv::fuzz::write_payloads(argv[1]);
+    return 0;
+}

@@ -1,0 +1,72 @@
+// Writing the output without losing data: when the disk fills up part way
+// through the write, the run fails with the system's reason, a file that
+// stood at the output path keeps every byte, and no temporary file is left.
+//
+// Running as root, permissions cannot make a write fail, so a full disk is
+// simulated in a child process with a small RLIMIT_FSIZE (and SIGXFSZ
+// ignored, so the write returns EFBIG instead of killing the process).
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "scratch_dir.h"
+#include "zuv/zuv.h"
+#include "zuv_encoder.h"
+
+namespace zuv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScratchDir;
+
+class FileFaultsDeathTest : public ScratchDir {};
+
+// Restores `in` into `out` in this process with files limited to
+// `max_file_size` bytes; prints the error and exits 0 if the run failed.
+[[noreturn]] void restore_with_file_size_limit(const fs::path& in, const fs::path& out,
+                                               rlim_t max_file_size) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{max_file_size, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+        decompress_zuv(in, out, [](std::string_view) {});
+    } catch (const Error& e) {
+        // Lift the limit again: the test framework collects stderr in a file.
+        limit.rlim_cur = RLIM_INFINITY;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::fprintf(stderr, "%s\n", e.what());
+        std::exit(0);
+    }
+    std::exit(1);
+}
+
+TEST_F(FileFaultsDeathTest, ADiskThatFillsUpKeepsTheOldOutput) {
+    // Many chunks, so the output is written in several pieces and batches.
+    const Bytes plain = test::code_like_bytes(3 << 20, 11);
+    std::vector<test::Record> records;
+    for (std::size_t at = 0; at < plain.size(); at += 256 << 10) {
+        records.push_back(test::chunk(at % 2 == 0 ? 3 : 0, ByteView(plain).subspan(at, 256 << 10)));
+    }
+    const Bytes old = test::code_like_bytes(100000, 12);
+    test::write_file(dir_ / "a.zuv", test::build_archive(records));
+    test::write_file(dir_ / "out.exe", old);
+    const std::string expected =
+        "Cannot write '" + test::shown(dir_ / "out.exe") + "': File too large";
+
+    // Full before the first byte, inside the first write, after a few writes.
+    for (const rlim_t room : {rlim_t{0}, rlim_t{4096}, rlim_t{(2 << 20) + 1}}) {
+        EXPECT_EXIT(restore_with_file_size_limit(dir_ / "a.zuv", dir_ / "out.exe", room),
+                    ::testing::ExitedWithCode(0), expected)
+            << room;
+        EXPECT_EQ(test::read_file(dir_ / "out.exe"), old) << room;
+        EXPECT_EQ(names(), (std::vector<std::string>{"a.zuv", "out.exe"})) << room;
+    }
+    // With room enough the same run replaces the file.
+    decompress_zuv(dir_ / "a.zuv", dir_ / "out.exe", [](std::string_view) {});
+    EXPECT_EQ(test::read_file(dir_ / "out.exe"), plain);
+}
+
+}  // namespace
+}  // namespace zuv

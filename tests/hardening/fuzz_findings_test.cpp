@@ -1,0 +1,56 @@
+// Inputs that fuzzing found to break a decoder, reduced to a few bytes. Each
+// test fails on the code as it was before the fix.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "zuv/pattern_decoders.h"
+#include "zuv_encoder.h"
+
+namespace zuv {
+namespace {
+
+constexpr std::size_t MiB = std::size_t{1} << 20;
+
+std::string decode_error(ChunkDecoder decoder, ByteView comp, std::size_t memory_limit) {
+    OutputBuffer out(memory_limit);
+    try {
+        decoder(comp, out);
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(FuzzFindings, AnLzmaHeaderClaimingAFourGibibyteDictionaryIsRefusedUpFront) {
+    // A legacy .lzma header: properties, a dictionary of 2^32 - 1 bytes, an
+    // unknown size, then the start of the data. liblzma allocated the whole
+    // dictionary before reading any data; now the memory limit refuses it.
+    const Bytes header = {0x5D, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                          0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x3A, 0x29, 0xCA, 0x1D};
+    const std::string error = decode_error(decode_pattern4_lzma, header, 16 * MiB);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(
+        error, match,
+        std::regex("Not enough memory to decode the LZMA stream: its dictionary needs ([0-9]+) "
+                   "bytes, and at most 16777216 bytes can be held")))
+        << error;
+    EXPECT_GT(std::stoull(match[1]), std::uint64_t{4} << 30);
+}
+
+TEST(FuzzFindings, AFailedZlibStreamLeavesNothingForTheNextChunk) {
+    // The zlib state kept per thread once carried the unread input of a
+    // failed stream into the next chunk, which then read freed memory.
+    const Bytes plain(MiB, 0x00);  // too large for the one-shot buffer: streamed
+    Bytes broken = test::zlib_compress(test::code_like_bytes(100000, 31), 0);
+    broken[2] = 0x07;  // a final block of the reserved type 3
+    // Decoded from a copy that is freed right after.
+    EXPECT_NE(decode_error(decode_pattern3_zlib, Bytes(broken), 16 * MiB), "");
+    OutputBuffer out(16 * MiB);
+    decode_pattern3_zlib(test::zlib_compress(plain), out);
+    EXPECT_TRUE(std::ranges::equal(out.view(), plain));
+}
+
+}  // namespace
+}  // namespace zuv

@@ -1,0 +1,61 @@
+// A fresh directory per test, and whole-file helpers for checking that a
+// failed run left every file in it as it was.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "zuv/bytes.h"
+
+namespace zuv::test {
+
+namespace fs = std::filesystem;
+
+inline void write_file(const fs::path& path, ByteView bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+inline Bytes read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The text the decoder shows for a path: its bytes, as given.
+inline std::string shown(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
+class ScratchDir : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() /
+               ("zuv-" + std::string(info->test_suite_name()) + "-" + info->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // The names in the directory, sorted; a leftover temporary file shows up.
+    [[nodiscard]] std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
+            out.push_back(shown(entry.path().filename()));
+        }
+        std::ranges::sort(out);
+        return out;
+    }
+
+    fs::path dir_;
+};
+
+}  // namespace zuv::test
