@@ -1,0 +1,25 @@
+// Hands log lines from the decoding thread to the GUI thread. The worker
+// pushes one line at a time; the GUI thread takes everything queued so far in
+// one go, so a burst of lines costs one repaint, not one per line.
+#pragma once
+
+#include <QStringList>
+#include <mutex>
+#include <string_view>
+
+namespace zuv::app {
+
+class LineQueue {
+  public:
+    // Any thread. `line` is UTF-8.
+    void push(std::string_view line);
+
+    // Every line pushed since the last call, oldest first.
+    QStringList take_all();
+
+  private:
+    std::mutex mutex_;
+    QStringList lines_;
+};
+
+}  // namespace zuv::app

@@ -1,0 +1,18 @@
+// The window's log panel: a read-only text area, 60 characters wide and 15
+// lines high at its smallest, that shows its last line after every write.
+#pragma once
+
+#include <QPlainTextEdit>
+
+namespace zuv::app {
+
+class LogPanel : public QPlainTextEdit {
+  public:
+    explicit LogPanel(QWidget* parent = nullptr);
+
+    // Adds `text` below the earlier lines, each '\n' starting a new line, and
+    // scrolls to the end even when the user had scrolled up.
+    void write(const QString& text);
+};
+
+}  // namespace zuv::app

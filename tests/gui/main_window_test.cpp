@@ -1,0 +1,445 @@
+// The window as a user drives it: typed paths, a click on "Decompress", the
+// log panel's text afterwards. Runs go to the real decoder where the decoder's
+// own lines matter, and to stand-ins where the test needs to hold a run open,
+// see the exact paths handed over, or make it fail in a chosen way.
+#include "main_window.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <semaphore>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "zuv_encoder.h"
+
+namespace zuv::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString text_of(const fs::path& path) { return QString::fromStdU16String(path.u16string()); }
+
+void write_file(const QString& path, const Bytes& bytes) {
+    std::ofstream(fs::path(path.toStdU16String()), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes read_file(const QString& path) {
+    std::ifstream in(fs::path(path.toStdU16String()), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Types `text` key by key. QTest maps only ASCII to keys, so other characters
+// arrive as key events that carry just their text, as a keyboard layout
+// beyond ASCII delivers them.
+void type_into(QWidget* input, const QString& text) {
+    for (const QChar ch : text) {
+        if (ch.unicode() < 0x80) {
+            QTest::keyClick(input, ch.toLatin1());
+        } else {
+            QTest::sendKeyEvent(QTest::Click, input, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
+    }
+}
+
+// The shown window and its widgets, found the way the program names them.
+class Window {
+  public:
+    explicit Window(DecompressFn decompress = decompress_zuv) : window_(std::move(decompress)) {
+        window_.show();
+        exposed_ = QTest::qWaitForWindowExposed(&window_);
+        for (QPushButton* button : window_.findChildren<QPushButton*>()) {
+            if (button->text() == QLatin1String("Decompress")) {
+                decompress_button = button;
+            }
+        }
+    }
+
+    [[nodiscard]] bool ready() const {
+        return exposed_ && in && out && in_browse && out_browse && decompress_button && log && busy;
+    }
+
+    // Replaces the inputs' texts by typing, then presses "Decompress".
+    void press_decompress(const QString& in_text, const QString& out_text) {
+        for (const auto& [input, text] : {std::pair{in, in_text}, std::pair{out, out_text}}) {
+            input->clear();
+            type_into(input, text);
+        }
+        QTest::mouseClick(decompress_button, Qt::LeftButton);
+    }
+
+    // Presses "Decompress" and waits for the run, if one started, to end.
+    bool run(const QString& in_text, const QString& out_text) {
+        press_decompress(in_text, out_text);
+        return QTest::qWaitFor([this] { return decompress_button->isEnabled(); }, 20'000);
+    }
+
+    [[nodiscard]] QString log_text() const { return log->toPlainText(); }
+
+    [[nodiscard]] std::vector<QWidget*> run_inputs() const {
+        return {in, out, in_browse, out_browse, decompress_button};
+    }
+
+    MainWindow window_;
+    QLineEdit* in = window_.findChild<QLineEdit*>(QStringLiteral("-IN-"));
+    QLineEdit* out = window_.findChild<QLineEdit*>(QStringLiteral("-OUT-"));
+    QPushButton* in_browse = window_.findChild<QPushButton*>(QStringLiteral("inputBrowseButton"));
+    QPushButton* out_browse = window_.findChild<QPushButton*>(QStringLiteral("outputBrowseButton"));
+    QPushButton* decompress_button = nullptr;
+    QPlainTextEdit* log = window_.findChild<QPlainTextEdit*>(QStringLiteral("-LOG-"));
+    QProgressBar* busy = window_.findChild<QProgressBar*>();
+
+  private:
+    bool exposed_ = false;
+};
+
+// A decoder stand-in that logs one line and then holds the run open until
+// release(). It gives up waiting after a while, so a failed check cannot hang
+// the suite on the window's wait for its run.
+class HeldRun {
+  public:
+    [[nodiscard]] DecompressFn decompress() const {
+        return [gate = gate_](const fs::path&, const fs::path&, const LogSink& log) {
+            log("Original size: 1");
+            gate->try_acquire_for(std::chrono::seconds(20));
+            log("Decompression complete!");
+        };
+    }
+    void release() { gate_->release(); }
+
+  private:
+    std::shared_ptr<std::binary_semaphore> gate_ = std::make_shared<std::binary_semaphore>(0);
+};
+
+// Answers the next modal file dialog: notes its filters, then picks `chosen`
+// or, when that is empty, cancels.
+void answer_next_file_dialog(const QString& chosen, QStringList& seen_filters) {
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, chosen, &seen_filters] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            return;
+        }
+        poll->deleteLater();
+        seen_filters = dialog->nameFilters();
+        // The whole path goes into the dialog's name box, as if typed there.
+        auto* name_box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (chosen.isEmpty() || name_box == nullptr) {
+            dialog->reject();
+            return;
+        }
+        name_box->setText(chosen);
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides accept()
+    });
+    poll->start();
+}
+
+const QString SUCCESS = QStringLiteral("SUCCESS! Saved to:\n");
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+    void shows_the_five_rows() {
+        Window w;
+        QVERIFY(w.ready());
+        QCOMPARE(w.window_.windowTitle(), QStringLiteral("ZUV Decompressor"));
+        const QList<QLabel*> labels = w.window_.findChildren<QLabel*>();
+        const auto found = std::find_if(labels.begin(), labels.end(), [](const QLabel* label) {
+            return label->text() == QLatin1String("Mavrel ZUV Decompressor");
+        });
+        QVERIFY(found != labels.end());
+        const QLabel* heading = *found;
+        QCOMPARE(heading->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(heading->font().pointSize(), 16);
+        QVERIFY(w.log->isReadOnly());
+        QVERIFY(w.busy->isHidden());
+
+        // Top to bottom: heading, input row, output row, button, log; each
+        // browse button right of its own input.
+        const auto top = [&w](const QWidget* widget) {
+            return widget->mapTo(&w.window_, QPoint()).y();
+        };
+        QVERIFY(top(heading) < top(w.in));
+        QVERIFY(top(w.in) < top(w.out));
+        QVERIFY(top(w.out) < top(w.decompress_button));
+        QVERIFY(top(w.decompress_button) < top(w.log));
+        for (const auto& [input, browse] :
+             {std::pair{w.in, w.in_browse}, std::pair{w.out, w.out_browse}}) {
+            QVERIFY(qAbs(top(input) - top(browse)) < browse->height());
+            QVERIFY(browse->x() > input->x());
+        }
+    }
+
+    // Each accepted row checks the paths the decoder was handed and the
+    // lines logged around the run; each refused row checks that no run began.
+    void checks_paths_before_a_run_data() {
+        QTest::addColumn<QString>("in_text");
+        QTest::addColumn<QString>("out_text");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("out_path");
+        const QString bad_input = QStringLiteral("ERROR: Please select a valid .zuv file.");
+        const QString no_output = QStringLiteral("ERROR: Please choose an output file.");
+        QTest::newRow("both empty: only the input is refused") << ""
+                                                               << "" << bad_input << "";
+        QTest::newRow("input ending in a blank") << "a.zuv "
+                                                 << "b" << bad_input << "";
+        QTest::newRow("input of another type") << "a.zip"
+                                               << "" << bad_input << "";
+        QTest::newRow("output empty") << "a.zuv"
+                                      << "" << no_output << "";
+        QTest::newRow("input in capitals") << "A.ZUV"
+                                           << "b"
+                                           << ""
+                                           << "b.exe";
+        QTest::newRow("input not trimmed") << " a.zuv"
+                                           << "b.exe"
+                                           << ""
+                                           << "b.exe";
+        QTest::newRow("output keeps its case") << "a.zuv"
+                                               << "Out/Prog"
+                                               << ""
+                                               << "Out/Prog.exe";
+        QTest::newRow("output .EXE unchanged") << "a.zuv"
+                                               << "B.EXE"
+                                               << ""
+                                               << "B.EXE";
+        QTest::newRow("output .eXe unchanged") << "a.zuv"
+                                               << "b.eXe"
+                                               << ""
+                                               << "b.eXe";
+        QTest::newRow("output .exe.bak") << "a.zuv"
+                                         << "x.exe.bak"
+                                         << ""
+                                         << "x.exe.bak.exe";
+        QTest::newRow("output of blanks") << "a.zuv"
+                                          << "   "
+                                          << ""
+                                          << "   .exe";
+        QTest::newRow("paths beyond ASCII")
+            << QStringLiteral("Ärchiv-ü.zuv") << QStringLiteral("Ausgabe-ß €") << ""
+            << QStringLiteral("Ausgabe-ß €.exe");
+    }
+    void checks_paths_before_a_run() {
+        QFETCH(QString, in_text);
+        QFETCH(QString, out_text);
+        QFETCH(QString, refusal);
+        QFETCH(QString, out_path);
+        bool called = false;
+        fs::path seen_in;
+        fs::path seen_out;
+        Window w([&](const fs::path& in, const fs::path& out, const LogSink&) {
+            called = true;
+            seen_in = in;
+            seen_out = out;
+        });
+        QVERIFY(w.ready());
+        QVERIFY(w.run(in_text, out_text));
+        if (!refusal.isEmpty()) {
+            QCOMPARE(w.log_text(), refusal);
+            QVERIFY(!called);
+            return;
+        }
+        QCOMPARE(w.log_text(), "Saving output to: " + out_path + "\n" + SUCCESS + out_path);
+        QCOMPARE(text_of(seen_in), in_text);
+        QCOMPARE(text_of(seen_out), out_path);
+        QCOMPARE(w.out->text(), out_text);
+    }
+
+    void restores_an_archive() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const Bytes plain = test::code_like_bytes(5000);
+        const ByteView view(plain);
+        const test::Record stored = test::chunk(0, view.first(2000));
+        const test::Record zlib = test::chunk(3, view.subspan(2000));
+        write_file(dir.filePath("in.zuv"), test::build_archive({stored, zlib}, 5000));
+        const QString out_path = dir.filePath("restored.exe");
+
+        Window w;
+        QVERIFY(w.ready());
+        QVERIFY(w.run(dir.filePath("in.zuv"), dir.filePath("restored")));
+        QCOMPARE(w.log_text(),
+                 QStringList({"Saving output to: " + out_path, "Original size: 5000",
+                              "Chunk pattern 0, size 2000",
+                              QString("Chunk pattern 3, size %1").arg(zlib.payload.size()),
+                              "Decompression complete!", SUCCESS + out_path})
+                     .join('\n'));
+        QCOMPARE(w.log->document()->lastBlock().text(), out_path);
+        QVERIFY(read_file(out_path) == plain);
+    }
+
+    void failed_run_is_logged_and_the_next_run_starts_afresh() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        test::Record no_decoder;
+        no_decoder.pattern = 9;
+        no_decoder.payload = test::bytes_of("xyz");
+        write_file(dir.filePath("bad.zuv"),
+                   test::build_archive({test::chunk(0, test::bytes_of("abc")), no_decoder}, 6));
+        write_file(dir.filePath("good.zuv"),
+                   test::build_archive({test::chunk(0, test::bytes_of("abc"))}, 3));
+        const QString out_path = dir.filePath("out.exe");
+        const QString failed_run = "Saving output to: " + out_path +
+                                   "\nOriginal size: 6\nChunk pattern 0, size 3\n"
+                                   "Chunk pattern 9, size 3\nERROR: 9";
+
+        Window w;
+        QVERIFY(w.ready());
+        QVERIFY(w.run(dir.filePath("bad.zuv"), out_path));
+        QCOMPARE(w.log_text(), failed_run);
+        QVERIFY(!QFile::exists(out_path));
+
+        QVERIFY(w.run(dir.filePath("good.zuv"), out_path));
+        QCOMPARE(w.log_text(), failed_run + "\nSaving output to: " + out_path +
+                                   "\nOriginal size: 3\nChunk pattern 0, size 3\n"
+                                   "Decompression complete!\n" +
+                                   SUCCESS + out_path);
+        QVERIFY(read_file(out_path) == test::bytes_of("abc"));
+    }
+
+    void every_failure_ends_in_one_error_line() {
+        struct Case {
+            std::function<void()> fail;
+            QString line;
+        };
+        const std::vector<Case> cases = {
+            {[] { throw Error("Chunk hash mismatch"); }, "ERROR: Chunk hash mismatch"},
+            {[] { throw std::length_error("vector too long"); }, "ERROR: vector too long"},
+            {[] { throw 42; }, "ERROR: An unexpected error stopped the run."},
+        };
+        for (const Case& c : cases) {
+            Window w([&c](const fs::path&, const fs::path&, const LogSink& log) {
+                log("Original size: 1");
+                c.fail();
+            });
+            QVERIFY(w.ready());
+            QVERIFY(w.run("a.zuv", "b"));
+            QCOMPARE(w.log_text(), "Saving output to: b.exe\nOriginal size: 1\n" + c.line);
+        }
+    }
+
+    void run_locks_the_inputs_and_logs_live() {
+        HeldRun held;
+        Window w(held.decompress());
+        QVERIFY(w.ready());
+        w.press_decompress("a.zuv", "b");
+        for (QWidget* widget : w.run_inputs()) {
+            QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
+        }
+        QVERIFY(w.busy->isVisible());
+        QTRY_COMPARE(w.log_text(), QStringLiteral("Saving output to: b.exe\nOriginal size: 1"));
+        QVERIFY(!w.decompress_button->isEnabled());
+
+        held.release();
+        QTRY_VERIFY(w.decompress_button->isEnabled());
+        for (QWidget* widget : w.run_inputs()) {
+            QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
+        }
+        QVERIFY(w.busy->isHidden());
+        QCOMPARE(w.log_text(),
+                 "Saving output to: b.exe\nOriginal size: 1\n"
+                 "Decompression complete!\n" +
+                     SUCCESS + "b.exe");
+    }
+
+    void close_during_a_run_waits_for_its_end() {
+        HeldRun held;
+        Window w(held.decompress());
+        QVERIFY(w.ready());
+        w.press_decompress("a.zuv", "b");
+        QVERIFY(!w.window_.close());
+        QTest::qWait(200);
+        QVERIFY(w.window_.isVisible());
+
+        held.release();
+        QTRY_VERIFY(!w.window_.isVisible());
+        QVERIFY(w.log_text().endsWith(SUCCESS + "b.exe"));
+    }
+
+    void log_shows_its_end_after_every_run() {
+        Window w([](const fs::path&, const fs::path&, const LogSink& log) {
+            for (int i = 0; i < 40; ++i) {
+                log("Chunk pattern 0, size " + std::to_string(i));
+            }
+        });
+        QVERIFY(w.ready());
+        QScrollBar* bar = w.log->verticalScrollBar();
+        QVERIFY(w.run("a.zuv", "b"));
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+
+        bar->setValue(0);  // the user scrolls back up
+        QVERIFY(w.run("a.zuv", "b"));
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(w.log->document()->blockCount(), 2 * (1 + 40 + 2));
+    }
+
+    // Each browse button fills the input left of it and only that one; a
+    // cancelled dialog leaves the typed text alone.
+    void browse_buttons_fill_their_own_input_data() {
+        QTest::addColumn<bool>("output_row");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("input, chosen") << false << false << "ZUV Files (*.zuv)";
+        QTest::newRow("input, cancelled") << false << true << "ZUV Files (*.zuv)";
+        QTest::newRow("output, chosen") << true << false << "EXE Files (*.exe)";
+        QTest::newRow("output, cancelled") << true << true << "EXE Files (*.exe)";
+    }
+    void browse_buttons_fill_their_own_input() {
+        QFETCH(bool, output_row);
+        QFETCH(bool, cancel);
+        QFETCH(QString, filter);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString chosen = dir.filePath(output_row ? "new.exe" : "archive.zuv");
+        if (!output_row) {
+            write_file(chosen, test::bytes_of("ZUV"));
+        }
+        Window w;
+        QVERIFY(w.ready());
+        QTest::keyClicks(w.in, "typed.zuv");
+        QTest::keyClicks(w.out, "typed");
+        QLineEdit* target = output_row ? w.out : w.in;
+        QLineEdit* other = output_row ? w.in : w.out;
+        const QString target_before = target->text();
+        const QString other_before = other->text();
+
+        QStringList seen_filters;
+        answer_next_file_dialog(cancel ? QString() : chosen, seen_filters);
+        QTest::mouseClick(output_row ? w.out_browse : w.in_browse, Qt::LeftButton);
+        QTRY_VERIFY(!seen_filters.isEmpty());
+        QCOMPARE(seen_filters, QStringList(filter));
+        QTRY_COMPARE(target->text(), cancel ? target_before : chosen);
+        QCOMPARE(other->text(), other_before);
+    }
+};
+
+}  // namespace zuv::app
+
+QTEST_MAIN(zuv::app::MainWindowTest)
+#include "main_window_test.moc"
