@@ -7,13 +7,14 @@
 # Targets are the corpus names (archive zlib lzma prefix_code run_length);
 # the default is every target the fuzz preset builds. At most ZUV_FUZZ_JOBS
 # targets (default: the number of cores) run at once. Each target keeps its
-# corpus in build/fuzz-corpus/<target>, grown from the seed corpus, and its
-# log and any crashing inputs beside it. Fails if any target found a crash.
+# corpus in build/fuzz-corpus/<target> (ZUV_FUZZ_CORPUS overrides the
+# folder), grown from the seed corpus, which stays as it is, and its log and
+# any crashing inputs beside it. Fails if any target found a crash.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if (($# < 1)); then
-  sed -n '2,11p' "$0"
+  sed -n '2,12p' "$0"
   exit 2
 fi
 
@@ -29,7 +30,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
 bin=build/fuzz/fuzz
-root=build/fuzz-corpus
+root=${ZUV_FUZZ_CORPUS:-build/fuzz-corpus}
 mkdir -p "$root"
 if (($# == 0)); then
   set -- $(cd "$bin" && ls zuv_fuzz_* | sed 's/^zuv_fuzz_//')
