@@ -20,7 +20,9 @@ LogPanel::LogPanel(QWidget* parent) : QPlainTextEdit(parent) {
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
     const QFontMetrics metrics(font());
-    const int padding = 2 * (frameWidth() + qCeil(document()->documentMargin()));
+    // The extra pixel: scrolled to the end, the panel keeps one below the
+    // last line, and without it only 14 lines would show.
+    const int padding = 2 * (frameWidth() + qCeil(document()->documentMargin())) + 1;
     // Room for the scroll bar too, so a long log does not narrow the lines.
     const int scroll_bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     setMinimumSize(metrics.horizontalAdvance(QString(WIDTH_IN_CHARACTERS, QLatin1Char('0'))) +

@@ -32,6 +32,19 @@ void size_in_characters(QPushButton& button) {
         button.style()->sizeFromContents(QStyle::CT_PushButton, &option, text_area, &button));
 }
 
+// An endless progress bar, hidden until a run starts.
+QProgressBar* make_busy_indicator(QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    // Keeps the row from shifting when the indicator comes and goes.
+    QSizePolicy keep_space = bar->sizePolicy();
+    keep_space.setRetainSizeWhenHidden(true);
+    bar->setSizePolicy(keep_space);
+    bar->hide();
+    return bar;
+}
+
 // A cancelled dialog returns an empty path and leaves the input as it was.
 void put_chosen_path(QLineEdit& input, const QString& chosen) {
     if (!chosen.isEmpty()) {
@@ -70,26 +83,19 @@ MainWindow::MainWindow(DecompressFn decompress, QWidget* parent)
     auto* button_row = new QHBoxLayout;
     decompress_button_ = new QPushButton(QStringLiteral("Decompress"), this);
     size_in_characters(*decompress_button_);
-    busy_indicator_ = new QProgressBar(this);
-    busy_indicator_->setRange(0, 0);
-    busy_indicator_->setTextVisible(false);
-    // Keeps the row from shifting when the indicator comes and goes.
-    QSizePolicy keep_space = busy_indicator_->sizePolicy();
-    keep_space.setRetainSizeWhenHidden(true);
-    busy_indicator_->setSizePolicy(keep_space);
-    busy_indicator_->hide();
+    busy_indicator_ = make_busy_indicator(this);
     button_row->addWidget(decompress_button_);
     button_row->addWidget(busy_indicator_, 1);
     grid->addLayout(button_row, 3, 0, 1, 3);
 
-    log_ = new LogPanel(this);
-    grid->addWidget(log_, 4, 0, 1, 3);
+    auto* log = new LogPanel(this);
+    grid->addWidget(log, 4, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(4, 1);
 
     connect(decompress_button_, &QPushButton::clicked, this,
             [this] { controller_.decompress(in_row_.input->text(), out_row_.input->text()); });
-    connect(&controller_, &RunController::lines_written, log_, &LogPanel::write);
+    connect(&controller_, &RunController::lines_written, log, &LogPanel::write);
     connect(&controller_, &RunController::running_changed, this, &MainWindow::show_running);
 }
 

@@ -13,8 +13,6 @@ class QPushButton;
 
 namespace zuv::app {
 
-class LogPanel;
-
 class MainWindow : public QWidget {
     Q_OBJECT
   public:
@@ -42,7 +40,6 @@ class MainWindow : public QWidget {
     PathRow out_row_{};
     QPushButton* decompress_button_ = nullptr;
     QProgressBar* busy_indicator_ = nullptr;
-    LogPanel* log_ = nullptr;
     bool close_pending_ = false;
 };
 

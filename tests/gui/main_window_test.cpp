@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -381,8 +382,11 @@ class MainWindowTest : public QObject {
         QVERIFY(w.log_text().endsWith(SUCCESS + "b.exe"));
     }
 
+    // Also the panel's size: 15 whole lines, and 60 characters on one line
+    // beside the scroll bar.
     void log_shows_its_end_after_every_run() {
         Window w([](const fs::path&, const fs::path&, const LogSink& log) {
+            log(std::string(60, 'x'));
             for (int i = 0; i < 40; ++i) {
                 log("Chunk pattern 0, size " + std::to_string(i));
             }
@@ -392,11 +396,13 @@ class MainWindowTest : public QObject {
         QVERIFY(w.run("a.zuv", "b"));
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(bar->pageStep(), 15);
+        QCOMPARE(w.log->document()->findBlockByNumber(1).layout()->lineCount(), 1);
 
         bar->setValue(0);  // the user scrolls back up
         QVERIFY(w.run("a.zuv", "b"));
         QCOMPARE(bar->value(), bar->maximum());
-        QCOMPARE(w.log->document()->blockCount(), 2 * (1 + 40 + 2));
+        QCOMPARE(w.log->document()->blockCount(), 2 * (1 + 41 + 2));
     }
 
     // Each browse button fills the input left of it and only that one; a
