@@ -3,8 +3,12 @@
 #include <lzma.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
+#include <utility>
+
+#include "zuv/prefix_code.h"
 
 namespace zuv::test {
 namespace {
@@ -13,6 +17,42 @@ void put_u32(Bytes& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) {
         out.push_back(static_cast<std::uint8_t>(value >> shift));
     }
+}
+
+// Packs bits most significant first; the last byte is padded with zero bits,
+// which the pattern-1 decoder reads as an empty zero run.
+class BitWriter {
+  public:
+    void put(std::uint32_t value, unsigned count) {
+        while (count != 0) {
+            --count;
+            pending_ = static_cast<std::uint8_t>((pending_ << 1) | ((value >> count) & 1U));
+            if (++pending_bits_ == 8) {
+                bytes_.push_back(pending_);
+                pending_bits_ = 0;
+            }
+        }
+    }
+
+    Bytes finish() {
+        if (pending_bits_ != 0) {
+            bytes_.push_back(static_cast<std::uint8_t>(pending_ << (8 - pending_bits_)));
+        }
+        return std::move(bytes_);
+    }
+
+  private:
+    Bytes bytes_;
+    std::uint8_t pending_ = 0;
+    unsigned pending_bits_ = 0;
+};
+
+std::size_t run_length(ByteView plain, std::size_t from, std::uint8_t value) {
+    std::size_t end = from;
+    while (end < plain.size() && plain[end] == value) {
+        ++end;
+    }
+    return end - from;
 }
 
 Bytes finish_lzma(lzma_stream& strm, ByteView plain) {
@@ -71,11 +111,69 @@ Bytes lzma_alone_compress(ByteView plain) {
     return finish_lzma(strm, plain);
 }
 
+Bytes prefix_code_compress(ByteView plain) {
+    constexpr std::size_t MAX_COUNT = 0xFFFF;
+    BitWriter bits;
+    for (std::size_t i = 0; i < plain.size();) {
+        const std::uint8_t byte = plain[i];
+        const std::size_t zeros = run_length(plain, i, 0x00);
+        const auto* in_table = std::find(LIT_TABLE.begin(), LIT_TABLE.end(), byte);
+        if (zeros >= 2) {  // a lone zero is shorter as a table byte
+            const std::size_t count = std::min(zeros, MAX_COUNT);
+            bits.put(0b0, 1);
+            bits.put(static_cast<std::uint32_t>(count), ZERO_RUN_COUNT_BITS);
+            i += count;
+        } else if (byte == 0xFF && i + 1 < plain.size() && plain[i + 1] == 0xFF) {
+            bits.put(0b110, 3);
+            i += 2;
+        } else if (in_table != LIT_TABLE.end()) {
+            bits.put(0b1110, 4);
+            bits.put(static_cast<std::uint32_t>(in_table - LIT_TABLE.begin()), LIT_INDEX_BITS);
+            ++i;
+        } else {
+            bits.put(0b1111, 4);
+            bits.put(byte, BYTE_VALUE_BITS);
+            ++i;
+        }
+    }
+    return bits.finish();
+}
+
+Bytes run_length_compress(ByteView plain, std::uint8_t marker) {
+    constexpr std::size_t MAX_COUNT = 0xFF;
+    Bytes out;
+    for (std::size_t i = 0; i < plain.size();) {
+        if (plain[i] != marker) {
+            out.push_back(plain[i++]);
+            continue;
+        }
+        const std::size_t run = run_length(plain, i, marker);
+        if (i + run == plain.size() && run == 1) {
+            out.push_back(marker);
+            break;
+        }
+        for (std::size_t left = run; left != 0;) {
+            const std::size_t count = std::min(left, MAX_COUNT);
+            out.push_back(marker);
+            out.push_back(static_cast<std::uint8_t>(count));
+            left -= count;
+        }
+        i += run;
+    }
+    return out;
+}
+
 Bytes encode_payload(std::uint8_t pattern, ByteView plain) {
     switch (pattern) {
         case 0:
         case 5:
             return Bytes(plain.begin(), plain.end());
+        case 1:
+            return prefix_code_compress(plain);
+        case 2:
+            return run_length_compress(plain, 0x00);
+        case 6:
+            return run_length_compress(plain, 0xFF);
         case 3:
         case 7:
             return zlib_compress(plain);

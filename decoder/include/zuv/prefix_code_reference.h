@@ -1,0 +1,12 @@
+// A pattern-1 decoder that follows the code one bit at a time through
+// BitReader. Too slow for real archives; it is the plain statement of the
+// format that tests, benchmarks and fuzzers hold decode_pattern1_zuv against.
+#pragma once
+
+#include "zuv/zuv.h"
+
+namespace zuv {
+
+void decode_pattern1_reference(ByteView comp, OutputBuffer& out);
+
+}  // namespace zuv

@@ -1,0 +1,26 @@
+// Pattern 1, bit by bit: the end of the data is tested only before the first
+// bit of a code, and BitReader supplies zeros for whatever a cut code lacks.
+#include "zuv/prefix_code_reference.h"
+
+#include "zuv/bit_reader.h"
+#include "zuv/prefix_code.h"
+
+namespace zuv {
+
+void decode_pattern1_reference(ByteView comp, OutputBuffer& out) {
+    BitReader reader(comp);
+    while (!reader.eof()) {
+        // Prefixes 0 and 10 both introduce a run of zeros.
+        if (reader.read_bit() == 0 || reader.read_bit() == 0) {
+            out.append_fill(reader.read_bits(ZERO_RUN_COUNT_BITS), 0x00);
+        } else if (reader.read_bit() == 0) {
+            out.append_fill(2, 0xFF);
+        } else if (reader.read_bit() == 0) {
+            out.append_fill(1, LIT_TABLE[reader.read_bits(LIT_INDEX_BITS)]);
+        } else {
+            out.append_fill(1, static_cast<std::uint8_t>(reader.read_bits(BYTE_VALUE_BITS)));
+        }
+    }
+}
+
+}  // namespace zuv

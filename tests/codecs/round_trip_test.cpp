@@ -1,0 +1,83 @@
+// The test-side encoders of patterns 1, 2 and 6 against the library's
+// decoders, on code-like data and on the inputs where run boundaries and
+// lone markers fall.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "decode_to_bytes.h"
+#include "zuv/pattern_decoders.h"
+#include "zuv/prefix_code_reference.h"
+#include "zuv_encoder.h"
+
+namespace zuv::test {
+namespace {
+
+constexpr std::array<std::uint8_t, 3> PATTERNS = {1, 2, 6};
+constexpr std::array<std::uint8_t, 2> MARKERS = {0x00, 0xFF};
+
+struct Plain {
+    std::string what;
+    Bytes bytes;
+};
+
+std::vector<Plain> plain_inputs() {
+    std::vector<Plain> inputs = {
+        {"empty", {}},
+        {"code-like", code_like_bytes(std::size_t{1} << 20, 5)},
+        {"lone markers at the end", concat({bytes_of("ABC"), {0x00, 0x41, 0xFF}})},
+        {"lone 00 last", {0x41, 0x00}},
+        {"lone FF last", {0x41, 0xFF}},
+        {"single 00", {0x00}},
+        {"single FF", {0xFF}},
+        {"odd FF run", Bytes(7, 0xFF)},
+        {"zeros past one count", Bytes(70000, 0x00)},
+    };
+    for (const std::uint8_t value : MARKERS) {
+        for (const std::size_t run : {255, 256, 300, 65535, 65536}) {
+            inputs.push_back({std::to_string(run) + " x " + std::to_string(value),
+                              concat({{0x41}, Bytes(run, value), {0x42}})});
+            inputs.push_back(
+                {std::to_string(run) + " x " + std::to_string(value) + " last", Bytes(run, value)});
+        }
+    }
+    return inputs;
+}
+
+TEST(RoundTripTest, EncodedPayloadsDecodeToThePlainBytes) {
+    for (const Plain& plain : plain_inputs()) {
+        SCOPED_TRACE(plain.what);
+        for (const std::uint8_t pattern : PATTERNS) {
+            SCOPED_TRACE(pattern);
+            const Bytes payload = encode_payload(pattern, plain.bytes);
+            EXPECT_EQ(decode_to_bytes(PATTERN_DECODERS[pattern], payload), plain.bytes);
+        }
+        EXPECT_EQ(decode_to_bytes(decode_pattern1_reference, prefix_code_compress(plain.bytes)),
+                  plain.bytes);
+    }
+}
+
+// Decoders write ahead of themselves; what earlier chunks left must survive,
+// and a chunk that exactly reaches the memory limit must still fit.
+TEST(RoundTripTest, AppendsBehindEarlierBytesUpToTheExactLimit) {
+    const Bytes earlier = bytes_of("earlier chunks");
+    const Bytes plain = code_like_bytes(300000, 9);
+    const Bytes expected = concat({earlier, plain});
+    for (const std::uint8_t pattern : PATTERNS) {
+        SCOPED_TRACE(pattern);
+        const Bytes payload = encode_payload(pattern, plain);
+        OutputBuffer exact(expected.size());
+        exact.append(earlier);
+        PATTERN_DECODERS[pattern](payload, exact);
+        EXPECT_EQ(Bytes(exact.view().begin(), exact.view().end()), expected);
+
+        OutputBuffer one_short(expected.size() - 1);
+        one_short.append(earlier);
+        EXPECT_THROW(PATTERN_DECODERS[pattern](payload, one_short), Error);
+    }
+}
+
+}  // namespace
+}  // namespace zuv::test
