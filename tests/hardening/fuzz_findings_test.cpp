@@ -6,6 +6,7 @@
 #include <string>
 
 #include "zuv/pattern_decoders.h"
+#include "zuv/prefix_code_reference.h"
 #include "zuv_encoder.h"
 
 namespace zuv {
@@ -50,6 +51,20 @@ TEST(FuzzFindings, AFailedZlibStreamLeavesNothingForTheNextChunk) {
     OutputBuffer out(16 * MiB);
     decode_pattern3_zlib(test::zlib_compress(plain), out);
     EXPECT_TRUE(std::ranges::equal(out.view(), plain));
+}
+
+TEST(FuzzFindings, APatternOneZeroRunOfNothingWritesNothing) {
+    // A run of count 0 before any output exists once passed a null pointer to
+    // memset (undefined behaviour, reported by UBSan in the asan build).
+    Bytes zeros_then_f(40, 0x00);
+    zeros_then_f.push_back(0x66);
+    for (const Bytes& comp : {Bytes{0x00}, zeros_then_f}) {
+        OutputBuffer fast(16 * MiB);
+        OutputBuffer reference(16 * MiB);
+        decode_pattern1_zuv(comp, fast);
+        decode_pattern1_reference(comp, reference);
+        EXPECT_TRUE(std::ranges::equal(fast.view(), reference.view())) << comp.size();
+    }
 }
 
 }  // namespace
