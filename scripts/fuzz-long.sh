@@ -71,7 +71,8 @@ for i in "${!pids[@]}"; do
     result="FOUND A CRASH (inputs in $root/$target-crashes/)"
     status=1
   fi
-  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$root/$target.log" | awk '{print $2}')
+  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$root/$target.log" | awk '{print $2}' ||
+         true)
   echo "$target: ${runs:-?} executions, corpus $(ls "$root/$target" | wc -l) inputs: $result"
 done
 exit $status
