@@ -2,19 +2,26 @@
 // at a time instead of a bit at a time.
 //
 // Bits sit left-aligned in a 64-bit word, refilled by one big-endian 8-byte
-// load while 8 bytes remain and byte by byte after that. Each code is looked
-// up in a table on its first 12 bits; a zero run's count is then cut straight
-// out of the word. The end of the data is only tested before a code starts,
-// and the word holds zeros past the end, so a code cut short decodes exactly
-// as if its missing bits were read as 0.
+// load while 8 bytes remain and byte by byte after that. Codes are looked up
+// in tables: one on the first 16 bits gives the total length of the next two
+// codes, one on the first 12 bits gives a code's output. A zero run's count
+// is cut straight out of the word. The end of the data is only tested before
+// a code starts, and the word holds zeros past the end, so a code cut short
+// decodes exactly as if its missing bits were read as 0.
+//
+// Speed is bound by the chain from one length lookup to the next, and by the
+// variable shifts, which take several micro-operations on one pair of ports.
+// Hence two codes per length lookup, a refill per two such steps that the
+// next lookup does not wait for, and a multiply in place of a shift where the
+// result is not on the chain.
 #include "zuv/prefix_code.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
-#include <span>
 
+#include "output_space.h"
 #include "zuv/pattern_decoders.h"
 
 namespace zuv {
@@ -87,6 +94,17 @@ const std::array<std::uint8_t, std::size_t{1} << PAIR_PEEK_BITS> PAIR_LENGTH = [
 
 constexpr int WORD_BITS = 64;
 constexpr int LONGEST_CODE_BITS = 2 + ZERO_RUN_COUNT_BITS;
+// What one step takes: two codes without a count, or one code.
+constexpr int LONGEST_STEP_BITS = std::max(2 * PEEK_BITS, LONGEST_CODE_BITS);
+
+// x << n as x * SHIFT_FACTOR[n], for the shifts off the chain.
+constexpr std::array<std::uint64_t, PEEK_BITS + 1> SHIFT_FACTOR = [] {
+    std::array<std::uint64_t, PEEK_BITS + 1> factors{};
+    for (std::size_t n = 0; n < factors.size(); ++n) {
+        factors[n] = std::uint64_t{1} << n;
+    }
+    return factors;
+}();
 
 // Written out so that compilers turn it into one load and a byte swap.
 std::uint64_t load_be64(const std::uint8_t* p) {
@@ -100,15 +118,19 @@ std::uint64_t load_be64(const std::uint8_t* p) {
 // bits, never anything else, so peeking past `avail_` is always safe.
 class BitWord {
   public:
-    explicit BitWord(ByteView bytes) : next_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+    explicit BitWord(ByteView bytes)
+        : next_(bytes.data()),
+          end_(bytes.data() + bytes.size()),
+          fast_end_(bytes.size() >= 8 ? end_ - 7 : bytes.data()) {}
 
-    [[nodiscard]] bool can_refill_fast() const { return end_ - next_ >= 8; }
+    [[nodiscard]] bool can_refill_fast() const { return next_ < fast_end_; }
 
-    // Leaves at least 56 bits. Bytes loaded but not counted are loaded again
-    // to the same place next time, so or-ing them in twice is harmless.
+    // Counts 56 to 63 bits, and all 64 bits of the word are the payload's.
+    // Bytes loaded but not counted are loaded again to the same place next
+    // time, so or-ing them in twice is harmless.
     void refill_fast() {
         bits_ |= load_be64(next_) >> avail_;
-        next_ += (WORD_BITS - 1 - avail_) >> 3;
+        next_ += static_cast<unsigned>(WORD_BITS - 1 - avail_) >> 3;
         avail_ |= WORD_BITS - 8;
     }
 
@@ -137,44 +159,15 @@ class BitWord {
   private:
     const std::uint8_t* next_;
     const std::uint8_t* end_;
+    const std::uint8_t* fast_end_;  // just past the last place an 8-byte load may start
     std::uint64_t bits_ = 0;
     int avail_ = 0;
 };
 
-// Space grown ahead at the end of the output and written through plain
-// pointers, so that a literal costs a store and not a call. Kept in locals
-// by the decoding loop; only the cold calls below see `out`.
-struct Space {
-    std::uint8_t* dst;
-    std::size_t room;
-
-    void advance(std::size_t n) {
-        dst += n;
-        room -= n;
-    }
-};
-
-void give_back(OutputBuffer& out, Space space) { out.shrink_to(out.size() - space.room); }
-
-// Gives back the unused space and grows a batch in proportion to the output
-// so far if the memory limit leaves room for it, else exactly `n` bytes,
-// which fails the run if even those do not fit.
-Space make_room(OutputBuffer& out, Space space, std::size_t n) {
-    constexpr std::size_t FIRST_BATCH = std::size_t{64} << 10;
-    constexpr std::size_t LAST_BATCH = std::size_t{16} << 20;
-    give_back(out, space);
-    std::span<std::uint8_t> grown =
-        out.grow_up_to(std::max(n, std::clamp(out.size(), FIRST_BATCH, LAST_BATCH)));
-    if (grown.size() < n) {
-        out.shrink_to(out.size() - grown.size());
-        grown = {out.grow(n), n};
-    }
-    return {grown.data(), grown.size()};
-}
-
 // Writes a zero run, or a literal in the last bytes of a batch. Takes and
 // returns the space by value so that the loop can keep it in registers.
-Space write_carefully(std::uint64_t bits, const CodeEntry& entry, OutputBuffer& out, Space space) {
+OutputSpace write_carefully(std::uint64_t bits, const CodeEntry& entry, OutputBuffer& out,
+                            OutputSpace space) {
     const std::size_t count =
         entry.out_len != 0 ? entry.out_len : (bits >> (WORD_BITS - entry.length)) & 0xFFFF;
     if (count == 0) {  // padding at the end reads as an empty run
@@ -194,13 +187,13 @@ Space write_carefully(std::uint64_t bits, const CodeEntry& entry, OutputBuffer& 
 
 // Writes a literal's one byte or FF FF. Both bytes are stored whatever the
 // code; a second byte not meant is overwritten or given back later.
-inline void put_bytes(const CodeEntry& entry, Space& space) {
+inline void put_bytes(const CodeEntry& entry, OutputSpace& space) {
     std::memcpy(space.dst, entry.bytes.data(), entry.bytes.size());
     space.advance(entry.out_len);
 }
 
 // Decodes the code at the top of `bits` and returns its length.
-inline int decode_code(std::uint64_t bits, OutputBuffer& out, Space& space) {
+inline int decode_code(std::uint64_t bits, OutputBuffer& out, OutputSpace& space) {
     const CodeEntry& entry = CODE_TABLE[bits >> (WORD_BITS - PEEK_BITS)];
     if (entry.out_len != 0 && space.room >= entry.bytes.size()) [[likely]] {
         put_bytes(entry, space);
@@ -210,16 +203,16 @@ inline int decode_code(std::uint64_t bits, OutputBuffer& out, Space& space) {
     return entry.length;
 }
 
-// Two codes at once where neither is a zero run: their total length comes
-// from one lookup. That lookup reads `ahead`, the word as it was before the
-// latest refill, so the refill is not waited for: the chain from one step to
-// the next is one table load and two shifts.
-inline void decode_step(std::uint64_t ahead, BitWord& in, OutputBuffer& out, Space& space) {
+// Two codes at once where neither is a zero run, else one code. The length
+// lookup reads `ahead`, which only needs the step's first 16 bits right, so
+// that it can be the word as it was before a refill.
+inline void decode_step(std::uint64_t ahead, BitWord& in, OutputBuffer& out, OutputSpace& space) {
     const int pair_length = PAIR_LENGTH[ahead >> (WORD_BITS - PAIR_PEEK_BITS)];
     const std::uint64_t bits = in.peek();
     if (pair_length != 0 && space.room >= 4) [[likely]] {
         const CodeEntry& first = CODE_TABLE[bits >> (WORD_BITS - PEEK_BITS)];
-        const CodeEntry& second = CODE_TABLE[(bits << first.length) >> (WORD_BITS - PEEK_BITS)];
+        const CodeEntry& second =
+            CODE_TABLE[(bits * SHIFT_FACTOR[first.length]) >> (WORD_BITS - PEEK_BITS)];
         put_bytes(first, space);
         put_bytes(second, space);
         in.consume(pair_length);
@@ -232,16 +225,19 @@ inline void decode_step(std::uint64_t ahead, BitWord& in, OutputBuffer& out, Spa
 
 void decode_pattern1_zuv(ByteView comp, OutputBuffer& out) {
     BitWord in(comp);
-    Space space{out.data() + out.size(), 0};
-    // A refill leaves at least 56 bits and a step takes at most 24, so 32
-    // remain for the next step's lookup before its refill lands; the end of
-    // the data lies beyond the 8 bytes a refill needs.
-    static_assert(WORD_BITS - 8 - std::max(LONGEST_CODE_BITS, 2 * PEEK_BITS) >= PAIR_PEEK_BITS);
+    OutputSpace space = space_at_end(out);
+    // A refill counts at least 56 bits, enough for two steps, and the end of
+    // the data lies beyond them. It leaves 64 of the payload's bits in the
+    // word, so after two steps the first 16 are still right: the next length
+    // lookup can start before the next refill lands.
+    static_assert(2 * LONGEST_STEP_BITS <= WORD_BITS - 8);
+    static_assert(WORD_BITS - 2 * LONGEST_STEP_BITS >= PAIR_PEEK_BITS);
     in.refill_tail();
     while (in.can_refill_fast()) {
         const std::uint64_t ahead = in.peek();
         in.refill_fast();
         decode_step(ahead, in, out, space);
+        decode_step(in.peek(), in, out, space);
     }
     for (in.refill_tail(); in.has_bits(); in.refill_tail()) {
         in.consume(decode_code(in.peek(), out, space));

@@ -60,22 +60,28 @@ TEST(RoundTripTest, EncodedPayloadsDecodeToThePlainBytes) {
 }
 
 // Decoders write ahead of themselves; what earlier chunks left must survive,
-// and a chunk that exactly reaches the memory limit must still fit.
+// and a chunk that exactly reaches the memory limit must still fit, even
+// when its payload ends in a run of length 0.
 TEST(RoundTripTest, AppendsBehindEarlierBytesUpToTheExactLimit) {
+    struct Case {
+        std::uint8_t pattern;
+        Bytes empty_run;
+    };
+    const std::vector<Case> cases = {{1, {0x00}}, {2, {0x00, 0x00}}, {6, {0xFF, 0x00}}};
     const Bytes earlier = bytes_of("earlier chunks");
     const Bytes plain = code_like_bytes(300000, 9);
     const Bytes expected = concat({earlier, plain});
-    for (const std::uint8_t pattern : PATTERNS) {
-        SCOPED_TRACE(pattern);
-        const Bytes payload = encode_payload(pattern, plain);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const Bytes payload = concat({encode_payload(c.pattern, plain), c.empty_run});
         OutputBuffer exact(expected.size());
         exact.append(earlier);
-        PATTERN_DECODERS[pattern](payload, exact);
+        PATTERN_DECODERS[c.pattern](payload, exact);
         EXPECT_EQ(Bytes(exact.view().begin(), exact.view().end()), expected);
 
         OutputBuffer one_short(expected.size() - 1);
         one_short.append(earlier);
-        EXPECT_THROW(PATTERN_DECODERS[pattern](payload, one_short), Error);
+        EXPECT_THROW(PATTERN_DECODERS[c.pattern](payload, one_short), Error);
     }
 }
 
