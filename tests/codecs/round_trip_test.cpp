@@ -61,19 +61,21 @@ TEST(RoundTripTest, EncodedPayloadsDecodeToThePlainBytes) {
 
 // Decoders write ahead of themselves; what earlier chunks left must survive,
 // and a chunk that exactly reaches the memory limit must still fit, even
-// when its payload ends in a run of length 0.
+// when its payload ends in runs of length 0. (For pattern 1 there are enough
+// of them that the last literals are written by the fast path, whose stores
+// a sanitizer build then checks against the buffer's end.)
 TEST(RoundTripTest, AppendsBehindEarlierBytesUpToTheExactLimit) {
     struct Case {
         std::uint8_t pattern;
-        Bytes empty_run;
+        Bytes empty_runs;
     };
-    const std::vector<Case> cases = {{1, {0x00}}, {2, {0x00, 0x00}}, {6, {0xFF, 0x00}}};
+    const std::vector<Case> cases = {{1, Bytes(16, 0x00)}, {2, {0x00, 0x00}}, {6, {0xFF, 0x00}}};
     const Bytes earlier = bytes_of("earlier chunks");
-    const Bytes plain = code_like_bytes(300000, 9);
+    const Bytes plain = concat({code_like_bytes(300000, 9), bytes_of("AB")});
     const Bytes expected = concat({earlier, plain});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
-        const Bytes payload = concat({encode_payload(c.pattern, plain), c.empty_run});
+        const Bytes payload = concat({encode_payload(c.pattern, plain), c.empty_runs});
         OutputBuffer exact(expected.size());
         exact.append(earlier);
         PATTERN_DECODERS[c.pattern](payload, exact);
