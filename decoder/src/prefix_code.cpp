@@ -170,7 +170,7 @@ OutputSpace write_carefully(std::uint64_t bits, const CodeEntry& entry, OutputBu
                             OutputSpace space) {
     const std::size_t count =
         entry.out_len != 0 ? entry.out_len : (bits >> (WORD_BITS - entry.length)) & 0xFFFF;
-    if (count == 0) {  // padding at the end reads as an empty run
+    if (count == 0) {  // an empty run writes nothing and needs no room
         return space;
     }
     if (space.room < count) {

@@ -22,8 +22,8 @@ Bytes xz_compress(ByteView plain, std::uint32_t check = 4 /* LZMA_CHECK_CRC64 */
 Bytes lzma_alone_compress(ByteView plain);
 // Pattern 1: zero runs, FF FF pairs, table bytes by index, other bytes in full.
 Bytes prefix_code_compress(ByteView plain);
-// Patterns 2 and 6: runs of `marker` as (marker, count) pairs; a marker that
-// ends the input is left alone.
+// Patterns 2 and 6: runs of `marker` as (marker, count) pairs, except a
+// single marker that ends the input, which is written bare.
 Bytes run_length_compress(ByteView plain, std::uint8_t marker);
 
 // Encodes `plain` in the payload form of `pattern` (0 to 7).
