@@ -1,6 +1,7 @@
 #include "zuv/output_buffer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -46,22 +47,26 @@ std::size_t default_memory_limit() {
     return static_cast<std::size_t>(std::min<std::uint64_t>(half, SIZE_MAX));
 }
 
+void OutputBuffer::Free::operator()(std::uint8_t* p) const { std::free(p); }
+
 OutputBuffer::OutputBuffer(std::size_t memory_limit)
     : budget_(std::make_shared<MemoryBudget>(memory_limit)) {}
 
 OutputBuffer::OutputBuffer(std::shared_ptr<MemoryBudget> budget) : budget_(std::move(budget)) {}
 
 OutputBuffer::OutputBuffer(OutputBuffer&& other) noexcept
-    : bytes_(std::move(other.bytes_)),
-      budget_(other.budget_),
-      charged_(std::exchange(other.charged_, 0)) {}
+    : data_(std::move(other.data_)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      budget_(other.budget_) {}
 
 OutputBuffer& OutputBuffer::operator=(OutputBuffer&& other) noexcept {
     if (this != &other) {
         release();
-        bytes_ = std::move(other.bytes_);
+        data_ = std::move(other.data_);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
         budget_ = other.budget_;
-        charged_ = std::exchange(other.charged_, 0);
     }
     return *this;
 }
@@ -69,77 +74,77 @@ OutputBuffer& OutputBuffer::operator=(OutputBuffer&& other) noexcept {
 OutputBuffer::~OutputBuffer() { release(); }
 
 void OutputBuffer::release() {
-    Bytes().swap(bytes_);
-    budget_->give_back(std::exchange(charged_, 0));
+    data_.reset();
+    size_ = 0;
+    budget_->give_back(std::exchange(capacity_, 0));
 }
 
 void OutputBuffer::fail_too_large(std::size_t wanted) const {
-    const std::size_t held = budget_->used() - charged_ + wanted;
+    const std::size_t held = budget_->used() - capacity_ + wanted;
     throw Error("Restored data would not fit in memory: it would exceed " +
                 std::to_string(std::max(held, wanted)) + " bytes, and at most " +
                 std::to_string(budget_->limit()) + " bytes can be held");
 }
 
 std::uint8_t* OutputBuffer::grow(std::size_t n) {
-    const std::size_t old_size = bytes_.size();
-    if (n > SIZE_MAX - old_size) {
+    if (n > SIZE_MAX - size_) {
         fail_too_large(SIZE_MAX);
     }
-    const std::size_t new_size = old_size + n;
-    if (new_size > bytes_.capacity()) {
-        // Doubling keeps appends amortised O(1). Where doubling would pass
-        // the budget, take what the budget has left in one step: growing by
-        // `n` at a time would copy the whole buffer on every append. When
-        // memory is short, settle for exactly what is needed before giving up.
-        const std::size_t doubled = std::max<std::size_t>(bytes_.capacity() * 2, 4096);
-        const std::size_t most = charged_ + room_left(*budget_);
-        if (!try_reserve(std::max(new_size, std::min(doubled, most))) &&
-            !try_reserve(new_size)) {
+    const std::size_t new_size = size_ + n;
+    if (new_size > capacity_) {
+        // Doubling keeps appends amortised O(1), capped by what the budget
+        // has left; when memory is short, settle for exactly what is needed
+        // before giving up.
+        const std::size_t doubled = std::max<std::size_t>(capacity_ * 2, 4096);
+        const std::size_t most = capacity_ + room_left(*budget_);
+        if (!try_reserve(std::max(new_size, std::min(doubled, most))) && !try_reserve(new_size)) {
             fail_too_large(new_size);
         }
     }
-    bytes_.resize(new_size);
-    return bytes_.data() + old_size;
+    std::uint8_t* start = data_.get() + size_;
+    size_ = new_size;
+    return start;
 }
 
 std::span<std::uint8_t> OutputBuffer::grow_up_to(std::size_t want) {
-    const std::size_t spare = bytes_.capacity() - bytes_.size();
+    const std::size_t spare = capacity_ - size_;
     const std::size_t n = std::max<std::size_t>(1, std::min(want, spare + room_left(*budget_)));
     return {grow(n), n};
 }
 
 void OutputBuffer::reserve(std::size_t n) { try_reserve(n); }
 
-void OutputBuffer::trim() {
-    // Small slack is cheaper to keep than to copy away.
-    if (bytes_.capacity() - bytes_.size() <= bytes_.size() / 8) {
-        return;
-    }
-    try {
-        bytes_.shrink_to_fit();
-    } catch (const std::bad_alloc&) {
-        return;  // keeping the slack is harmless
-    }
-    budget_->give_back(charged_ - bytes_.capacity());
-    charged_ = bytes_.capacity();
-}
-
 bool OutputBuffer::try_reserve(std::size_t n) {
-    if (n <= bytes_.capacity()) {
+    if (n <= capacity_) {
         return true;
     }
-    const std::size_t extra = n - charged_;
+    const std::size_t extra = n - capacity_;
     if (!budget_->try_take(extra)) {
         return false;
     }
-    try {
-        bytes_.reserve(n);
-    } catch (const std::exception&) {  // bad_alloc or length_error
+    auto* grown = static_cast<std::uint8_t*>(std::realloc(data_.get(), n));
+    if (grown == nullptr) {
         budget_->give_back(extra);
         return false;
     }
-    charged_ = n;
+    static_cast<void>(data_.release());
+    data_.reset(grown);
+    capacity_ = n;
     return true;
+}
+
+void OutputBuffer::trim() {
+    if (capacity_ == size_ || size_ == 0) {
+        return;
+    }
+    auto* shrunk = static_cast<std::uint8_t*>(std::realloc(data_.get(), size_));
+    if (shrunk == nullptr) {
+        return;  // keeping the slack is harmless
+    }
+    static_cast<void>(data_.release());
+    data_.reset(shrunk);
+    budget_->give_back(capacity_ - size_);
+    capacity_ = size_;
 }
 
 void OutputBuffer::append(ByteView bytes) {

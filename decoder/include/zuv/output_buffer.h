@@ -33,13 +33,13 @@ class OutputBuffer {
     OutputBuffer& operator=(const OutputBuffer&) = delete;
     ~OutputBuffer();
 
-    [[nodiscard]] std::size_t size() const { return bytes_.size(); }
+    [[nodiscard]] std::size_t size() const { return size_; }
     [[nodiscard]] std::size_t memory_limit() const { return budget_->limit(); }
-    [[nodiscard]] const std::uint8_t* data() const { return bytes_.data(); }
-    [[nodiscard]] std::uint8_t* data() { return bytes_.data(); }
+    [[nodiscard]] const std::uint8_t* data() const { return data_.get(); }
+    [[nodiscard]] std::uint8_t* data() { return data_.get(); }
     // The bytes from `from` to the end.
     [[nodiscard]] ByteView view(std::size_t from = 0) const {
-        return ByteView(bytes_).subspan(from);
+        return ByteView(data_.get(), size_).subspan(from);
     }
 
     // Adds `n` uninitialised bytes at the end and returns where they start.
@@ -50,12 +50,12 @@ class OutputBuffer {
     // leaves room for) and returns them. Throws Error when no room is left.
     std::span<std::uint8_t> grow_up_to(std::size_t want);
     // Drops the bytes past `new_size` (which must not exceed size()).
-    void shrink_to(std::size_t new_size) { bytes_.resize(new_size); }
+    void shrink_to(std::size_t new_size) { size_ = new_size; }
     void append(ByteView bytes);
     void append_fill(std::size_t n, std::uint8_t value);
     // Capacity hint; a hint beyond the budget is ignored, never an error.
     void reserve(std::size_t n);
-    // Gives capacity well beyond the size back to the budget and the system:
+    // Gives the capacity beyond the size back to the budget and the system:
     // decoders that guess their output size leave slack behind.
     void trim();
 
@@ -64,9 +64,17 @@ class OutputBuffer {
     bool try_reserve(std::size_t n);
     void release();
 
-    Bytes bytes_;
+    struct Free {
+        void operator()(std::uint8_t* p) const;
+    };
+
+    // malloc'ed rather than a vector: realloc grows and shrinks large blocks
+    // in place (by remapping, or at the top of a thread's heap), where a
+    // vector would copy every byte on each step.
+    std::unique_ptr<std::uint8_t, Free> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;  // all of it taken from the budget
     std::shared_ptr<MemoryBudget> budget_;
-    std::size_t charged_ = 0;  // capacity taken from the budget
 };
 
 }  // namespace zuv
