@@ -40,7 +40,7 @@ double window_seconds(const QString& in, const QString& out) {
     timer.start();
     button->click();
     while (!button->isEnabled()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
