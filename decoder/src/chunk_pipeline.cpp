@@ -7,6 +7,8 @@
 // - A record is handed out only while fewer than the ring's size are waiting
 //   for their commit, so memory stays bounded and little work is wasted past
 //   a failing record.
+// - The committer is woken for batches, never left asleep while finished
+//   records wait and none can be added to them.
 // - Only the calling thread logs, so the sink needs no locking and sees the
 //   lines of a one-thread run, in the same order.
 // - On failure every worker stops before its next record and is joined
@@ -21,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -84,8 +87,12 @@ RestoredFile decode_in_order(RecordCutter& cutter, const LogSink& log,
 
 class ParallelRun {
   public:
+    // Records a worker may run ahead of the commit: enough to batch the
+    // commits, few enough that little work is wasted past a failing record.
+    static constexpr std::size_t RING_PER_THREAD = 16;
+
     ParallelRun(RecordCutter& cutter, const std::shared_ptr<MemoryBudget>& budget, unsigned threads)
-        : cutter_(cutter), budget_(budget), slots_(4 * std::size_t{threads}) {
+        : cutter_(cutter), budget_(budget), slots_(RING_PER_THREAD * std::size_t{threads}) {
         workers_.reserve(threads);
         for (unsigned i = 0; i < threads; ++i) {
             workers_.emplace_back([this] { work(); });
@@ -106,25 +113,34 @@ class ParallelRun {
 
     RestoredFile commit_all(const LogSink& log) {
         RestoredFile restored;
-        for (std::size_t index = 0;; ++index) {
-            Slot& slot = slots_[index % slots_.size()];
-            std::unique_lock lock(mutex_);
-            ready_.wait(lock,
-                        [&] { return slot.done || (index == handed_out_ && cutter_.at_end()); });
-            if (!slot.done) {
-                return restored;  // every record committed
+        std::vector<Slot> batch;
+        for (;;) {
+            bool wake_workers = false;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [&] { return slot_at(committed_).done || all_committed(); });
+                if (!slot_at(committed_).done) {
+                    return restored;
+                }
+                // Every finished slot in order at once: one wake-up for many
+                // small records.
+                while (committed_ < handed_out_ && slot_at(committed_).done) {
+                    batch.push_back(std::exchange(slot_at(committed_), Slot{}));
+                    ++committed_;
+                }
+                wake_workers = idle_workers_ != 0;
             }
-            Slot taken = std::move(slot);
-            slot = Slot{};
-            committed_ = index + 1;
-            lock.unlock();
-            room_.notify_all();
-
-            log(record_line(taken.record));
-            if (taken.failure) {
-                std::rethrow_exception(taken.failure);  // the destructor stops the workers
+            if (wake_workers) {
+                room_.notify_all();
             }
-            add_chunk(restored, std::move(*taken.chunk));
+            for (Slot& taken : batch) {
+                log(record_line(taken.record));
+                if (taken.failure) {
+                    std::rethrow_exception(taken.failure);  // the destructor stops the workers
+                }
+                add_chunk(restored, std::move(*taken.chunk));
+            }
+            batch.clear();
         }
     }
 
@@ -136,12 +152,33 @@ class ParallelRun {
         bool done = false;
     };
 
+    // Callers hold the mutex.
+    Slot& slot_at(std::size_t index) { return slots_[index % slots_.size()]; }
+
+    // Waking the committer for every small record costs more than the
+    // record, so it is woken for a batch of finished records in order, or
+    // when no batch can grow any more: the ring is full or the archive has
+    // no records left.
+    bool committer_has_work() {
+        std::size_t ready = 0;
+        while (committed_ + ready < handed_out_ && slot_at(committed_ + ready).done) {
+            ++ready;
+        }
+        return ready != 0 && (ready >= slots_.size() / 2 ||
+                              handed_out_ == committed_ + slots_.size() || cutter_.at_end());
+    }
+    [[nodiscard]] bool all_committed() const {
+        return committed_ == handed_out_ && cutter_.at_end();
+    }
+
     void work() {
         for (;;) {
             std::unique_lock lock(mutex_);
+            ++idle_workers_;
             room_.wait(lock, [&] {
                 return stopping_ || cutter_.at_end() || handed_out_ < committed_ + slots_.size();
             });
+            --idle_workers_;
             if (stopping_ || cutter_.at_end()) {
                 return;
             }
@@ -156,9 +193,12 @@ class ParallelRun {
                 result.failure = std::current_exception();
             }
             lock.lock();
-            slots_[index % slots_.size()] = std::move(result);
+            slot_at(index) = std::move(result);
+            const bool wake = committer_has_work();
             lock.unlock();
-            ready_.notify_all();
+            if (wake) {
+                ready_.notify_one();
+            }
         }
     }
 
@@ -170,6 +210,7 @@ class ParallelRun {
     std::vector<Slot> slots_;
     std::size_t handed_out_ = 0;
     std::size_t committed_ = 0;
+    std::size_t idle_workers_ = 0;  // waiting for a slot to free up
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };
