@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <random>
 #include <string>
@@ -102,27 +104,28 @@ void write_all(int fd, ByteView bytes, const fs::path& path) {
 }
 
 // Small pieces are gathered into large writes: one system call per 4 KiB
-// chunk would cost more than decoding it.
+// chunk would cost more than decoding it. Large ones go out as they are.
 void write_pieces(int fd, std::span<const ByteView> pieces, const fs::path& path) {
     constexpr std::size_t BATCH = std::size_t{1} << 20;
-    Bytes batch;
+    constexpr std::size_t DIRECT = std::size_t{64} << 10;
+    std::unique_ptr<std::uint8_t[]> batch;
+    std::size_t used = 0;
     for (const ByteView piece : pieces) {
-        if (piece.size() >= BATCH / 4) {
-            write_all(fd, batch, path);
-            batch.clear();
+        if (piece.size() >= DIRECT || used + piece.size() > BATCH) {
+            write_all(fd, ByteView(batch.get(), used), path);
+            used = 0;
+        }
+        if (piece.size() >= DIRECT) {
             write_all(fd, piece, path);
             continue;
         }
-        if (batch.size() + piece.size() > BATCH) {
-            write_all(fd, batch, path);
-            batch.clear();
+        if (!batch) {
+            batch = std::make_unique_for_overwrite<std::uint8_t[]>(BATCH);
         }
-        if (batch.capacity() == 0) {
-            batch.reserve(BATCH);
-        }
-        batch.insert(batch.end(), piece.begin(), piece.end());
+        std::memcpy(batch.get() + used, piece.data(), piece.size());
+        used += piece.size();
     }
-    write_all(fd, batch, path);
+    write_all(fd, ByteView(batch.get(), used), path);
 }
 
 // The name leaves the output's own name out: an output name near the file
