@@ -57,7 +57,8 @@ Chunk decode_and_check(const ChunkRecord& record, const std::shared_ptr<MemoryBu
     try {
         decoder(record.comp_data, out);
     } catch (const std::bad_alloc&) {
-        throw Error("Not enough memory to decode chunk " + std::to_string(record.pattern_id));
+        throw MemoryLimitError("Not enough memory to decode chunk " +
+                               std::to_string(record.pattern_id));
     }
     check(out.view(), record.hash_stored);
     out.trim();
@@ -74,15 +75,23 @@ void add_chunk(RestoredFile& restored, Chunk&& chunk) {
 }
 
 // The reference run: one record at a time, on the calling thread.
-RestoredFile decode_in_order(RecordCutter& cutter, const LogSink& log,
-                             const std::shared_ptr<MemoryBudget>& budget) {
-    RestoredFile restored;
+void decode_in_order(RecordCutter& cutter, const LogSink& log,
+                     const std::shared_ptr<MemoryBudget>& budget, RestoredFile& restored) {
     while (!cutter.at_end()) {
         const ChunkRecord record = cutter.take_record();
         log(record_line(record));
         add_chunk(restored, decode_and_check(record, budget));
     }
-    return restored;
+}
+
+bool ran_out_of_memory(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const MemoryLimitError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 class ParallelRun {
@@ -111,8 +120,11 @@ class ParallelRun {
         }
     }
 
-    RestoredFile commit_all(const LogSink& log) {
-        RestoredFile restored;
+    // Commits records into `restored` until the last one, or until a record
+    // that ran out of memory: then returns where that record starts. Records
+    // decoded ahead of it shared the budget it met, so only a one-thread
+    // decoding of it gives the one-thread outcome.
+    std::optional<std::uint64_t> commit_all(const LogSink& log, RestoredFile& restored) {
         std::vector<Slot> batch;
         for (;;) {
             bool wake_workers = false;
@@ -120,7 +132,7 @@ class ParallelRun {
                 std::unique_lock lock(mutex_);
                 ready_.wait(lock, [&] { return slot_at(committed_).done || all_committed(); });
                 if (!slot_at(committed_).done) {
-                    return restored;
+                    return std::nullopt;
                 }
                 // Every finished slot in order at once: one wake-up for many
                 // small records.
@@ -134,6 +146,9 @@ class ParallelRun {
                 room_.notify_all();
             }
             for (Slot& taken : batch) {
+                if (taken.failure && ran_out_of_memory(taken.failure)) {
+                    return taken.record.offset;
+                }
                 log(record_line(taken.record));
                 if (taken.failure) {
                     std::rethrow_exception(taken.failure);  // the destructor stops the workers
@@ -219,15 +234,25 @@ class ParallelRun {
 
 RestoredFile decode_chunks(RecordCutter& cutter, const LogSink& log, const DecodeOptions& options) {
     const auto budget = std::make_shared<MemoryBudget>(options.memory_limit);
+    RestoredFile restored;
     if (options.threads == 1) {
-        return decode_in_order(cutter, log, budget);
+        decode_in_order(cutter, log, budget, restored);
+        return restored;
     }
     // Even with one core the work runs on threads of its own, whose
     // per-thread decoder state ends with the run.
     const unsigned threads =
         options.threads != 0 ? options.threads : std::max(1U, std::thread::hardware_concurrency());
-    ParallelRun run(cutter, budget, threads);
-    return run.commit_all(log);
+    std::optional<std::uint64_t> out_of_memory_at;
+    {
+        ParallelRun run(cutter, budget, threads);
+        out_of_memory_at = run.commit_all(log, restored);
+    }  // the workers are joined and the chunks decoded ahead are released
+    if (out_of_memory_at) {
+        RecordCutter rest = cutter.at(*out_of_memory_at);
+        decode_in_order(rest, log, budget, restored);
+    }
+    return restored;
 }
 
 }  // namespace zuv

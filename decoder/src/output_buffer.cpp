@@ -81,7 +81,7 @@ void OutputBuffer::release() {
 
 void OutputBuffer::fail_too_large(std::size_t wanted) const {
     const std::size_t held = budget_->used() - capacity_ + wanted;
-    throw Error("Restored data would not fit in memory: it would exceed " +
+    throw MemoryLimitError("Restored data would not fit in memory: it would exceed " +
                 std::to_string(std::max(held, wanted)) + " bytes, and at most " +
                 std::to_string(budget_->limit()) + " bytes can be held");
 }

@@ -25,11 +25,13 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
-Outcome run(const Bytes& archive, unsigned threads) {
+Outcome run(const Bytes& archive, unsigned threads,
+            std::size_t memory_limit = default_memory_limit()) {
     Outcome outcome;
     const LogSink sink = [&](std::string_view line) { outcome.log.emplace_back(line); };
     try {
-        outcome.output = test::joined(decode_archive(archive, sink, {.threads = threads}));
+        outcome.output = test::joined(
+            decode_archive(archive, sink, {.memory_limit = memory_limit, .threads = threads}));
     } catch (const Error& e) {
         outcome.error = e.what();
     }
@@ -70,6 +72,25 @@ TEST(Pipeline, AnyThreadCountGivesTheOneThreadRun) {
         }
     }
     EXPECT_GT(failures, 30);  // the corpus really exercises failures
+}
+
+TEST(Pipeline, RunningOutOfMemoryGivesTheOneThreadOutcome) {
+    // Chunks decoded ahead share the budget with the record being committed,
+    // so without care a record could run out of memory only because others
+    // were decoded beside it.
+    const Bytes big(600 << 10, 0x00);
+    test::Record wrong = chunk(1, big);
+    wrong.hash[0] ^= 1;
+    const std::size_t limit = 1100 << 10;
+    for (const Bytes& archive :
+         {build_archive({chunk(1, big), wrong, chunk(2, big)}),
+          build_archive({chunk(0, big), chunk(1, big), chunk(3, big), chunk(1, big)})}) {
+        const Outcome reference = run(archive, 1, limit);
+        ASSERT_NE(reference.error, "");
+        for (int repeat = 0; repeat < 50; ++repeat) {
+            ASSERT_EQ(run(archive, 2, limit), reference) << "repeat " << repeat;
+        }
+    }
 }
 
 TEST(Pipeline, ManySmallRecordsStayInOrder) {

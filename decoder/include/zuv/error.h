@@ -10,4 +10,10 @@ class Error : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The run's memory budget, or the system's memory, ran out.
+class MemoryLimitError : public Error {
+  public:
+    using Error::Error;
+};
+
 }  // namespace zuv

@@ -17,7 +17,10 @@ namespace zuv {
 // Cuts fields off the archive; reads past the end yield what is there.
 class RecordCutter {
   public:
-    explicit RecordCutter(ByteView archive) : archive_(archive) {}
+    explicit RecordCutter(ByteView archive, std::uint64_t pos = 0) : archive_(archive), pos_(pos) {}
+
+    // A cutter over the same archive, at `pos`.
+    [[nodiscard]] RecordCutter at(std::uint64_t pos) const { return RecordCutter(archive_, pos); }
 
     [[nodiscard]] bool at_end() const { return pos_ >= archive_.size(); }
 
@@ -39,6 +42,7 @@ class RecordCutter {
 
     ChunkRecord take_record() {
         ChunkRecord record;
+        record.offset = pos_;
         record.pattern_id = take(1)[0];
         record.comp_len = take_u32();
         record.hash_stored = take(4);
