@@ -145,7 +145,7 @@ fs::path temporary_sibling(const fs::path& path) {
 
 }  // namespace
 
-Bytes read_whole_file(const fs::path& path) {
+Bytes read_whole_file(const fs::path& path, std::size_t max_size) {
     FileHandle file(open_for_reading(path));
     if (file.get() < 0) {
         fail_errno("read", path);
@@ -172,6 +172,11 @@ Bytes read_whole_file(const fs::path& path) {
             }
             size += static_cast<std::size_t>(got);
             if (size == capacity) {
+                // A device or pipe given as the input may never end: stop
+                // before it takes the machine's memory.
+                if (capacity > max_size) {
+                    fail("read", path, std::make_error_code(std::errc::file_too_large));
+                }
                 capacity *= 2;
             }
         }

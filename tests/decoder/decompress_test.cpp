@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "zuv/file_io.h"
 #include "zuv/zuv.h"
 #include "zuv_encoder.h"
 
@@ -103,6 +104,14 @@ TEST_F(Decompress, PlatformFailuresNameThePathAndTheReason) {
     EXPECT_EQ(run(dir_ / "a.zuv", dir_ / "folder.exe"),
               "Cannot write '" + folder + "': Is a directory");
     EXPECT_TRUE(fs::is_directory(dir_ / "folder.exe"));
+
+    // An input that never ends is refused before it fills the memory.
+    try {
+        read_whole_file("/dev/zero", std::size_t{1} << 20);
+        ADD_FAILURE() << "an endless input was read";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Cannot read '/dev/zero': File too large");
+    }
     EXPECT_EQ(entries().size(), 2U);  // no temporary file left behind
 }
 
