@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::size_t MIB = std::size_t{1} << 20;
 
-struct ArchiveSpec {
+struct ArchiveKind {
     const char* name;
     std::vector<std::uint8_t> patterns;  // used in turn, record by record
     std::size_t chunk_size;
@@ -25,16 +25,16 @@ struct ArchiveSpec {
 };
 
 // Records are encoded on every core: LZMA encoding dominates the set-up time.
-Bytes make_archive(const ArchiveSpec& spec, const Bytes& code) {
-    const std::size_t count = spec.records != 0 ? spec.records : code.size() / spec.chunk_size;
+Bytes make_archive(const ArchiveKind& kind, const Bytes& code) {
+    const std::size_t count = kind.records != 0 ? kind.records : code.size() / kind.chunk_size;
     std::vector<test::Record> records(count);
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i = next++; i < count; i = next++) {
             // Past the end of the data, start again from the front.
-            const std::size_t offset = (i * spec.chunk_size) % (code.size() - spec.chunk_size + 1);
-            const ByteView plain = ByteView(code).subspan(offset, spec.chunk_size);
-            records[i] = test::chunk(spec.patterns[i % spec.patterns.size()], plain);
+            const std::size_t offset = (i * kind.chunk_size) % (code.size() - kind.chunk_size + 1);
+            const ByteView plain = ByteView(code).subspan(offset, kind.chunk_size);
+            records[i] = test::chunk(kind.patterns[i % kind.patterns.size()], plain);
         }
     };
     std::vector<std::thread> threads;
@@ -44,14 +44,14 @@ Bytes make_archive(const ArchiveSpec& spec, const Bytes& code) {
     for (std::thread& thread : threads) {
         thread.join();
     }
-    return test::build_archive(records, static_cast<std::uint32_t>(count * spec.chunk_size));
+    return test::build_archive(records, static_cast<std::uint32_t>(count * kind.chunk_size));
 }
 
 }  // namespace
 }  // namespace zuv::bench
 
 int main(int argc, char** argv) {
-    using zuv::bench::ArchiveSpec;
+    using zuv::bench::ArchiveKind;
     using zuv::bench::MIB;
     if (argc != 2) {
         std::fputs("usage: zuv_make_bench_archives FOLDER\n", stderr);
@@ -60,19 +60,19 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder);
     const zuv::Bytes code = zuv::bench::real_code_bytes(64 * MIB);
-    const std::vector<ArchiveSpec> specs = {
+    const std::vector<ArchiveKind> kinds = {
         {"stored", {0}, 64 * 1024, 0},        {"prefix_code", {1}, 64 * 1024, 0},
         {"zero_rle", {2}, 64 * 1024, 0},      {"zlib", {3}, 64 * 1024, 0},
         {"lzma", {4}, 64 * 1024, 0},          {"lzma_1mib", {4}, MIB, 0},
         {"records_50k", {3, 4}, 4096, 50000}, {"mixed", {0, 1, 2, 3, 4, 5, 6, 7}, 64 * 1024, 0},
     };
-    for (const ArchiveSpec& spec : specs) {
-        const std::filesystem::path path = folder / (std::string(spec.name) + ".zuv");
+    for (const ArchiveKind& kind : kinds) {
+        const std::filesystem::path path = folder / (std::string(kind.name) + ".zuv");
         if (std::filesystem::exists(path)) {
             continue;
         }
         std::fprintf(stderr, "making %s\n", path.c_str());
-        const zuv::Bytes archive = zuv::bench::make_archive(spec, code);
+        const zuv::Bytes archive = zuv::bench::make_archive(kind, code);
         const zuv::ByteView pieces[] = {archive};
         zuv::replace_file(path, pieces);
     }
