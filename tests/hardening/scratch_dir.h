@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "zuv/bytes.h"
+#include "zuv/error.h"
 
 namespace zuv::test {
 
@@ -34,6 +36,16 @@ inline std::string shown(const fs::path& path) {
     return {text.begin(), text.end()};
 }
 
+// The text of the Error that `step` throws; "" when it throws none.
+inline std::string error_text(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
 class ScratchDir : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -45,10 +57,12 @@ class ScratchDir : public ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // The names in the directory, sorted; a leftover temporary file shows up.
-    [[nodiscard]] std::vector<std::string> names() const {
+    // The names in the directory (or in `folder`), sorted; a leftover
+    // temporary file shows up.
+    [[nodiscard]] std::vector<std::string> names() const { return names_in(dir_); }
+    static std::vector<std::string> names_in(const fs::path& folder) {
         std::vector<std::string> out;
-        for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
             out.push_back(shown(entry.path().filename()));
         }
         std::ranges::sort(out);

@@ -1,0 +1,139 @@
+// Reading the archive as the run goes: positioned reads from many threads at
+// once; a file cut short during the run is reported at the read that finds
+// it, not as a crash; a pipe or a device is read whole, and refused once it
+// holds more than the memory limit, before the buffer grows past it.
+#include "zuv/input_file.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scratch_dir.h"
+#include "zuv/error.h"
+#include "zuv_encoder.h"
+
+namespace zuv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScratchDir;
+using test::shown;
+
+std::string cannot_read(const fs::path& path, const std::string& reason) {
+    return "Cannot read '" + shown(path) + "': " + reason;
+}
+
+Bytes read_range(const InputFile& in, std::uint64_t offset, std::size_t size) {
+    Bytes bytes(size);
+    in.read_at(offset, bytes);
+    return bytes;
+}
+
+class InputFileTest : public ScratchDir {};
+
+TEST_F(InputFileTest, ThreadsReadAnyRangeAtOnce) {
+    const Bytes content = test::code_like_bytes(1 << 20, 1);
+    test::write_file(dir_ / "a.zuv", content);
+    const InputFile in(dir_ / "a.zuv", 1000);  // the limit is for pipes only
+    ASSERT_EQ(in.size(), content.size());
+
+    std::vector<std::thread> threads;
+    std::vector<int> mismatches(4, 0);
+    for (std::size_t t = 0; t < mismatches.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (std::size_t offset = t * 977; offset < content.size(); offset += 50021) {
+                const std::size_t size = std::min<std::size_t>(70000, content.size() - offset);
+                const Bytes got = read_range(in, offset, size);
+                mismatches[t] += !std::equal(got.begin(), got.end(), content.begin() + offset);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+    EXPECT_EQ(read_range(in, content.size(), 0), Bytes{});
+    EXPECT_THROW(read_range(in, content.size() - 1, 2), std::out_of_range);
+}
+
+TEST_F(InputFileTest, AFileThatShrinksIsReportedAtTheRead) {
+    const Bytes content = test::code_like_bytes(100000, 1);
+    test::write_file(dir_ / "a.zuv", content);
+    const InputFile in(dir_ / "a.zuv", 1000);
+    fs::resize_file(dir_ / "a.zuv", 50000);
+
+    EXPECT_EQ(read_range(in, 40000, 10000),
+              Bytes(content.begin() + 40000, content.begin() + 50000));
+    EXPECT_EQ(test::error_text([&] { read_range(in, 40000, 10001); }),
+              cannot_read(dir_ / "a.zuv", "the file shrank while it was read"));
+    EXPECT_EQ(in.size(), content.size());
+}
+
+// A FIFO holding `size` bytes, written by a thread, is read with `limit`.
+std::string read_pipe(const fs::path& fifo, std::size_t size, std::uint64_t limit) {
+    const Bytes content = test::code_like_bytes(size, 2);
+    std::thread writer([&] { test::write_file(fifo, content); });
+    std::string error;
+    try {
+        const InputFile in(fifo, limit);
+        if (read_range(in, 0, static_cast<std::size_t>(in.size())) != content) {
+            error = "read wrong bytes";
+        }
+    } catch (const Error& e) {
+        error = e.what();
+    }
+    writer.join();
+    return error;
+}
+
+TEST_F(InputFileTest, APipeIsReadWholeUpToTheMemoryLimit) {
+    const fs::path fifo = dir_ / "pipe.zuv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    constexpr std::size_t LIMIT = 300000;  // not a multiple of any read size
+    const std::string too_large = cannot_read(fifo, "File too large");
+    const struct {
+        std::size_t size;
+        std::uint64_t limit;
+        std::string error;
+    } cases[] = {
+        {0, LIMIT, ""},    {1000, LIMIT, ""}, {LIMIT, LIMIT, ""}, {LIMIT + 1, LIMIT, too_large},
+        {1, 0, too_large},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(read_pipe(fifo, c.size, c.limit), c.error) << c.size << " of " << c.limit;
+    }
+    EXPECT_EQ(test::error_text([] { InputFile("/dev/zero", 1 << 20); }),
+              cannot_read("/dev/zero", "File too large"));
+}
+
+TEST_F(InputFileTest, WhatCannotBeReadIsRefusedAtOpen) {
+    fs::create_directory(dir_ / "folder.zuv");
+    test::write_file(dir_ / "plain.txt", Bytes{});
+    const struct {
+        const char* path;
+        const char* reason;
+    } cases[] = {
+        {"folder.zuv", "Is a directory"},
+        {"missing.zuv", "No such file or directory"},
+        {"plain.txt/a.zuv", "Not a directory"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(test::error_text([&] { InputFile(dir_ / c.path, 1000); }),
+                  cannot_read(dir_ / c.path, c.reason));
+    }
+}
+
+TEST(InputFileInMemory, ReadsTheBytesItWasGiven) {
+    const Bytes content = test::code_like_bytes(1000, 3);
+    const InputFile in{ByteView(content)};
+    EXPECT_EQ(in.size(), 1000U);
+    EXPECT_EQ(read_range(in, 10, 990), Bytes(content.begin() + 10, content.end()));
+    EXPECT_THROW(read_range(in, 1000, 1), std::out_of_range);
+}
+
+}  // namespace
+}  // namespace zuv

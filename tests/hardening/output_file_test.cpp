@@ -1,0 +1,349 @@
+// Replacing the output as a user expects: the target changes only at
+// commit, keeps its mode and owner, a link leads to the file it names, a
+// file the user may not write is refused, FIFOs and devices are written
+// straight into, and no run leaves a temporary file behind.
+//
+// The tests run as root, which may write anything: refusals are checked in
+// a child process that has become the user "nobody".
+#include "zuv/output_file.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scratch_dir.h"
+#include "zuv/error.h"
+#include "zuv_encoder.h"
+
+namespace zuv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScratchDir;
+using test::shown;
+
+constexpr uid_t NOBODY = 65534;
+
+// Writes `bytes` in pieces of several sizes, as the driver hands them over.
+void write_in_pieces(OutputFile& out, ByteView bytes) {
+    std::size_t piece = 1;
+    while (!bytes.empty()) {
+        const std::size_t n = std::min(piece, bytes.size());
+        out.write(bytes.first(n));
+        bytes = bytes.subspan(n);
+        piece = piece * 7 + 3;
+    }
+}
+
+void write_whole(const fs::path& target, ByteView bytes) {
+    OutputFile out(target);
+    write_in_pieces(out, bytes);
+    out.commit();
+}
+
+// Replaces `target` with `bytes`; the Error's text, or "" when it worked.
+std::string replace(const fs::path& target, ByteView bytes) {
+    return test::error_text([&] { write_whole(target, bytes); });
+}
+
+std::string cannot_write(const fs::path& path, const std::string& reason) {
+    return "Cannot write '" + shown(path) + "': " + reason;
+}
+
+enum class Identity { root, nobody };
+
+// Runs `body` in a child process; returns its wait status.
+int run_in_child(const std::function<void()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        body();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+// Runs `body` in a child process, as `who`, and returns the text of the
+// Error it threw ("" for none).
+std::string error_in_child(Identity who, const std::function<void()>& body) {
+    int channel[2];
+    EXPECT_EQ(::pipe(channel), 0);
+    const int status = run_in_child([&] {
+        ::close(channel[0]);
+        std::string text;
+        if (who == Identity::nobody &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)) {
+            text = "could not become nobody";
+        } else {
+            text = test::error_text(body);
+        }
+        const ssize_t sent = ::write(channel[1], text.data(), text.size());
+        ::_exit(sent == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    });
+    ::close(channel[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(channel[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return text;
+}
+
+struct stat status_of(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << shown(path);
+    return status;
+}
+
+class OutputFileTest : public ScratchDir {
+  protected:
+    // A folder everyone may write in, for the runs as "nobody".
+    void open_to_everyone() const { fs::permissions(dir_, fs::perms::all); }
+
+    // A file with `bytes`, `mode` and `owner`.
+    void make_file(const fs::path& path, ByteView bytes, mode_t mode, uid_t owner = 0) const {
+        test::write_file(path, bytes);
+        ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    }
+};
+
+TEST_F(OutputFileTest, TheTargetChangesOnlyAtCommit) {
+    const Bytes old = test::code_like_bytes(5000, 1);
+    const Bytes restored = test::code_like_bytes(3 << 20, 2);
+    const fs::path target = dir_ / "out.exe";
+    make_file(target, old, 0644);
+
+    OutputFile out(target);
+    EXPECT_FALSE(out.writes_directly());
+    write_in_pieces(out, restored);
+    out.write(test::code_like_bytes(100, 3));
+    out.truncate(restored.size());  // a decoder takes back what it gave
+    out.truncate(restored.size() + 50);
+    EXPECT_EQ(out.size(), restored.size());
+    // Meanwhile the old file is whole, and no name shows the new one.
+    EXPECT_EQ(test::read_file(target), old);
+    EXPECT_EQ(names(), std::vector<std::string>{"out.exe"});
+
+    out.commit();
+    EXPECT_EQ(test::read_file(target), restored);
+    EXPECT_EQ(names(), std::vector<std::string>{"out.exe"});
+}
+
+TEST_F(OutputFileTest, ARunThatEndsWithoutCommitLeavesEverythingAsItWas) {
+    const Bytes old = test::code_like_bytes(5000, 1);
+    make_file(dir_ / "out.exe", old, 0644);
+    {
+        OutputFile out(dir_ / "out.exe");
+        out.write(test::code_like_bytes(70000, 2));
+    }
+    {
+        OutputFile out(dir_ / "new.exe");
+        out.write(test::code_like_bytes(70000, 2));
+    }
+    // Killed part way: the unnamed temporary file goes with the process.
+    const int status = run_in_child([&] {
+        OutputFile out(dir_ / "out.exe");
+        out.write(test::code_like_bytes(70000, 2));
+        std::raise(SIGKILL);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(test::read_file(dir_ / "out.exe"), old);
+    EXPECT_EQ(names(), std::vector<std::string>{"out.exe"});
+}
+
+TEST_F(OutputFileTest, TheNewFileKeepsTheTargetsModeAndOwner) {
+    make_file(dir_ / "owned.exe", test::code_like_bytes(10, 1), 04751, NOBODY);
+    EXPECT_EQ(replace(dir_ / "owned.exe", test::code_like_bytes(10, 2)), "");
+    const struct stat owned = status_of(dir_ / "owned.exe");
+    EXPECT_EQ(owned.st_mode & 07777, 04751U);
+    EXPECT_EQ(owned.st_uid, NOBODY);
+    EXPECT_EQ(owned.st_gid, NOBODY);
+
+    // A new file gets the mode every new file gets.
+    const mode_t before = ::umask(027);
+    const std::string error = replace(dir_ / "new.exe", test::code_like_bytes(10, 2));
+    ::umask(before);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(status_of(dir_ / "new.exe").st_mode & 07777, 0640U);
+}
+
+TEST_F(OutputFileTest, AFileThatChangesHandsLosesItsSetIdBits) {
+    open_to_everyone();
+    make_file(dir_ / "out.exe", test::code_like_bytes(10, 1), 06777);
+    EXPECT_EQ(error_in_child(Identity::nobody,
+                             [&] { write_whole(dir_ / "out.exe", test::code_like_bytes(10, 2)); }),
+              "");
+    const struct stat replaced = status_of(dir_ / "out.exe");
+    EXPECT_EQ(replaced.st_uid, NOBODY);
+    EXPECT_EQ(replaced.st_mode & 07777, 0777U);
+    EXPECT_EQ(test::read_file(dir_ / "out.exe"), test::code_like_bytes(10, 2));
+}
+
+TEST_F(OutputFileTest, AFileTheUserMayNotWriteIsRefused) {
+    open_to_everyone();
+    struct Case {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+    };
+    for (const Case& c : {Case{"read-only.exe", 0444, NOBODY}, Case{"roots.exe", 0644, 0}}) {
+        const fs::path target = dir_ / c.name;
+        const Bytes old = test::code_like_bytes(1000, 1);
+        make_file(target, old, c.mode, c.owner);
+        EXPECT_EQ(error_in_child(Identity::nobody,
+                                 [&] { write_whole(target, test::code_like_bytes(1000, 2)); }),
+                  cannot_write(target, "Permission denied"))
+            << c.name;
+        EXPECT_EQ(test::read_file(target), old) << c.name;
+        EXPECT_EQ(status_of(target).st_mode & 07777, c.mode) << c.name;
+    }
+    // Root may write a read-only file, and so replaces it.
+    EXPECT_EQ(replace(dir_ / "read-only.exe", test::code_like_bytes(10, 3)), "");
+    EXPECT_EQ(status_of(dir_ / "read-only.exe").st_mode & 07777, 0444U);
+    EXPECT_EQ(names(), (std::vector<std::string>{"read-only.exe", "roots.exe"}));
+}
+
+TEST_F(OutputFileTest, ALinkLeadsToTheFileItNames) {
+    fs::create_directory(dir_ / "real");
+    const Bytes restored = test::code_like_bytes(70000, 2);
+    make_file(dir_ / "real" / "target.exe", test::code_like_bytes(10, 1), 0700);
+    fs::create_symlink("real/target.exe", dir_ / "hop");
+    fs::create_symlink(dir_ / "hop", dir_ / "out.exe");  // absolute, then relative
+    fs::create_symlink("real/missing.exe", dir_ / "dangling.exe");
+
+    EXPECT_EQ(replace(dir_ / "out.exe", restored), "");
+    EXPECT_EQ(replace(dir_ / "dangling.exe", restored), "");
+
+    EXPECT_TRUE(fs::is_symlink(dir_ / "out.exe"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "hop"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.exe"));
+    EXPECT_EQ(test::read_file(dir_ / "real" / "target.exe"), restored);
+    EXPECT_EQ(status_of(dir_ / "real" / "target.exe").st_mode & 07777, 0700U);
+    EXPECT_EQ(test::read_file(dir_ / "real" / "missing.exe"), restored);
+    EXPECT_EQ(names(), (std::vector<std::string>{"dangling.exe", "hop", "out.exe", "real"}));
+    EXPECT_EQ(names_in(dir_ / "real"), (std::vector<std::string>{"missing.exe", "target.exe"}));
+}
+
+TEST_F(OutputFileTest, AHardLinkedTargetGetsTheNewFileUnderItsOwnNameOnly) {
+    const Bytes old = test::code_like_bytes(1000, 1);
+    make_file(dir_ / "out.exe", old, 0644);
+    fs::create_hard_link(dir_ / "out.exe", dir_ / "twin.exe");
+    EXPECT_EQ(replace(dir_ / "out.exe", test::code_like_bytes(2000, 2)), "");
+    EXPECT_EQ(test::read_file(dir_ / "out.exe"), test::code_like_bytes(2000, 2));
+    EXPECT_EQ(test::read_file(dir_ / "twin.exe"), old);
+}
+
+// Every failure waits for commit: writes do not throw, and nothing is made.
+TEST_F(OutputFileTest, FailuresWaitForCommitAndChangeNothing) {
+    fs::create_directory(dir_ / "folder");
+    test::write_file(dir_ / "plain.txt", test::code_like_bytes(10, 1));
+    fs::create_symlink("folder", dir_ / "to-folder.exe");
+    fs::create_symlink("loop-b.exe", dir_ / "loop-a.exe");
+    fs::create_symlink("loop-a.exe", dir_ / "loop-b.exe");
+    const struct {
+        const char* path;
+        const char* reason;
+    } cases[] = {
+        {"folder", "Is a directory"},
+        {"to-folder.exe", "Is a directory"},
+        {"loop-a.exe", "Too many levels of symbolic links"},
+        {"missing/out.exe", "No such file or directory"},
+        {"plain.txt/out.exe", "Not a directory"},
+    };
+    const std::vector<std::string> before = names();
+    for (const auto& c : cases) {
+        const fs::path target = dir_ / c.path;
+        OutputFile out(target);
+        EXPECT_NO_THROW(write_in_pieces(out, test::code_like_bytes(70000, 2)));
+        EXPECT_NO_THROW(out.truncate(10));
+        EXPECT_EQ(test::error_text([&] { out.commit(); }), cannot_write(target, c.reason));
+    }
+    EXPECT_EQ(names(), before);
+    EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
+}
+
+// A disk that fills up (a file size limit here): the first failure is the
+// one reported, and later writes, even ones that would fit, are dropped.
+TEST_F(OutputFileTest, TheFirstWriteFailureIsTheOneReported) {
+    const Bytes old = test::code_like_bytes(1000, 1);
+    make_file(dir_ / "out.exe", old, 0644);
+    const std::string error = error_in_child(Identity::root, [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        OutputFile out(dir_ / "out.exe");
+        out.write(test::code_like_bytes(3000, 2));
+        out.write(test::code_like_bytes(3000, 3));
+        limit.rlim_cur = RLIM_INFINITY;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        out.write(test::code_like_bytes(3000, 4));
+        if (out.size() != 9000) {
+            throw Error("size() counts only the bytes kept");
+        }
+        out.commit();
+    });
+    EXPECT_EQ(error, cannot_write(dir_ / "out.exe", "File too large"));
+    EXPECT_EQ(test::read_file(dir_ / "out.exe"), old);
+    EXPECT_EQ(names(), std::vector<std::string>{"out.exe"});
+}
+
+TEST_F(OutputFileTest, AFifoIsWrittenStraightIntoOnceSomeoneReads) {
+    const fs::path fifo = dir_ / "pipe.exe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const Bytes restored = test::code_like_bytes(3 << 20, 2);
+
+    OutputFile out(fifo);  // opens nothing yet: no reader is needed so far
+    EXPECT_TRUE(out.writes_directly());
+    Bytes received;
+    std::thread reader([&] { received = test::read_file(fifo); });
+    write_in_pieces(out, restored);
+    out.commit();
+    reader.join();
+    EXPECT_EQ(received, restored);
+    EXPECT_THROW(out.truncate(10), std::logic_error);
+}
+
+TEST_F(OutputFileTest, AFifoNobodyReadsFailsInsteadOfWaitingForever) {
+    const fs::path fifo = dir_ / "pipe.exe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    OutputFile out(fifo);
+    out.write(test::code_like_bytes(10, 1));
+    EXPECT_EQ(test::error_text([&] { out.commit(); }),
+              cannot_write(fifo, "no program reads from the pipe"));
+}
+
+TEST_F(OutputFileTest, AReaderThatLeavesIsABrokenPipeNotTheEndOfTheProgram) {
+    const fs::path fifo = dir_ / "pipe.exe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread reader([&] { ::close(::open(fifo.c_str(), O_RDONLY)); });
+    OutputFile out(fifo);
+    out.write(test::code_like_bytes(1 << 20, 1));  // more than the pipe holds
+    reader.join();
+    out.write(test::code_like_bytes(10, 2));
+    EXPECT_EQ(test::error_text([&] { out.commit(); }), cannot_write(fifo, "Broken pipe"));
+}
+
+TEST_F(OutputFileTest, ADeviceIsWrittenStraightInto) {
+    OutputFile out("/dev/null");
+    EXPECT_TRUE(out.writes_directly());
+    write_in_pieces(out, test::code_like_bytes(1 << 20, 1));
+    EXPECT_NO_THROW(out.commit());
+    EXPECT_EQ(status_of("/dev/null").st_mode & S_IFMT, static_cast<mode_t>(S_IFCHR));
+}
+
+}  // namespace
+}  // namespace zuv
