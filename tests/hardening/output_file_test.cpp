@@ -247,6 +247,27 @@ TEST_F(OutputFileTest, AHardLinkedTargetGetsTheNewFileUnderItsOwnNameOnly) {
     EXPECT_EQ(test::read_file(dir_ / "twin.exe"), old);
 }
 
+// The file is busy for writing while it runs; replacing it still works, and
+// the running program keeps its own copy.
+TEST_F(OutputFileTest, ARunningProgramIsReplaced) {
+    const fs::path program = dir_ / "out.exe";
+    fs::copy_file("/bin/sleep", program);
+    const pid_t running = ::fork();
+    if (running == 0) {
+        ::execl(program.c_str(), "out.exe", "30", nullptr);
+        ::_exit(127);
+    }
+    const fs::path running_file = "/proc/" + std::to_string(running) + "/exe";
+    std::error_code not_yet;
+    while (fs::read_symlink(running_file, not_yet) != program) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(replace(program, test::code_like_bytes(1000, 2)), "");
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+    EXPECT_EQ(test::read_file(program), test::code_like_bytes(1000, 2));
+}
+
 // Every failure waits for commit: writes do not throw, and nothing is made.
 TEST_F(OutputFileTest, FailuresWaitForCommitAndChangeNothing) {
     fs::create_directory(dir_ / "folder");
