@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the release preset, makes the benchmark archives (once, into
+# Builds the relwithdebinfo preset, makes the benchmark archives (once, into
 # build/bench-archives), times whole restores against the unavoidable file
 # work and the single-thread primitives, and prints one table. Run as root on
 # Debian 12 (it installs hyperfine and GNU time if missing).
@@ -10,11 +10,11 @@ scripts/install-deps.sh
 for tool in hyperfine:hyperfine /usr/bin/time:time; do
   command -v "${tool%%:*}" >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${tool##*:}"
 done
-cmake --preset release >/dev/null
-cmake --build --preset release --target zuv_restore_bench zuv_io_baseline zuv_bench_baselines \
+cmake --preset relwithdebinfo >/dev/null
+cmake --build --preset relwithdebinfo --target zuv_restore_bench zuv_io_baseline zuv_bench_baselines \
   zuv_make_bench_archives >/dev/null
 
-bin=build/release/bench
+bin=build/relwithdebinfo/bench
 archives=build/bench-archives
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build and the tests need, if any are missing.
+# Installs the Debian 12 packages the build and the tests need, if any are
+# missing; given package names, installs those instead.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev
-  qt6-base-dev zlib1g-dev liblzma-dev libssl-dev libdeflate-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-)
+if (($#)); then
+  packages=("$@")
+else
+  packages=(
+    cmake ninja-build g++ clang libclang-rt-14-dev
+    qt6-base-dev zlib1g-dev liblzma-dev libssl-dev libdeflate-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth xdotool imagemagick
+  )
+fi
 
 missing=()
 for pkg in "${packages[@]}"; do
@@ -16,6 +22,8 @@ done
 if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Waits for another apt run on the machine instead of failing on its lock.
+  apt_options=(-o DPkg::Lock::Timeout=600)
+  apt-get "${apt_options[@]}" update -qq
+  apt-get "${apt_options[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -4,6 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target zuv_decompressor
-exec build/release/app/zuv_decompressor
+cmake --preset relwithdebinfo >/dev/null
+cmake --build --preset relwithdebinfo --target zuv_decompressor
+exec build/relwithdebinfo/app/zuv_decompressor

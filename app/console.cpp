@@ -1,0 +1,86 @@
+#include "console.h"
+
+#ifdef _WIN32
+#include <windows.h>
+// windows.h first: shellapi.h needs its types.
+#include <shellapi.h>
+
+#include <memory>
+#endif
+
+namespace zuv::app {
+namespace {
+
+void write_bytes_line(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+#ifdef _WIN32
+
+std::string to_utf8(std::wstring_view wide) {
+    if (wide.empty()) {
+        return {};
+    }
+    const int wide_size = static_cast<int>(wide.size());
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, utf8.data(), size, nullptr, nullptr);
+    return utf8;
+}
+
+std::wstring to_wide(std::string_view utf8) {
+    if (utf8.empty()) {
+        return {};
+    }
+    const int utf8_size = static_cast<int>(utf8.size());
+    const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), utf8_size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), utf8_size, wide.data(), size);
+    return wide;
+}
+
+#endif
+
+}  // namespace
+
+#ifdef _WIN32
+
+// argv holds the arguments in the ANSI code page, which loses characters
+// outside it; the wide command line has them all.
+std::vector<std::string> utf8_arguments(int /*argc*/, char** /*argv*/) {
+    int count = 0;
+    const std::unique_ptr<LPWSTR, decltype(&LocalFree)> wide_args(
+        CommandLineToArgvW(GetCommandLineW(), &count), &LocalFree);
+    std::vector<std::string> arguments;
+    for (int i = 1; wide_args && i < count; ++i) {
+        arguments.push_back(to_utf8(wide_args.get()[i]));
+    }
+    return arguments;
+}
+
+// A console shows UTF-16 text whatever its code page; redirected output gets
+// the UTF-8 bytes.
+void write_line(std::FILE* stream, std::string_view text) {
+    const HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (GetConsoleMode(handle, &mode) == 0) {
+        write_bytes_line(stream, text);
+        return;
+    }
+    const std::wstring wide = to_wide(text) + L"\n";
+    DWORD written = 0;
+    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+}
+
+#else
+
+std::vector<std::string> utf8_arguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
+
+void write_line(std::FILE* stream, std::string_view text) { write_bytes_line(stream, text); }
+
+#endif
+
+}  // namespace zuv::app

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows console restorer and the decoder, codec and
+# hardening test suites with clang and the MinGW-w64 runtime, then runs the
+# tests under wine. Libraries Debian does not package for MinGW are built once
+# from Debian's own source packages into build/windows-deps/ and reused.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+deps=$root/build/windows-deps
+prefix=$deps/prefix
+toolchain=$root/cmake/mingw-clang.cmake
+
+scripts/install-deps.sh cmake ninja-build clang dpkg-dev googletest \
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+
+# Source packages come through a private apt set-up, beside the system's own
+# and pointing at the same mirror, so the machine's apt configuration is left
+# as it is.
+fetch_sources() {
+  local apt_dir=$deps/apt
+  local system_sources=/etc/apt/sources.list.d/debian.sources
+  if [[ ! -f $system_sources ]]; then
+    echo "ERROR: $system_sources is missing; cannot find Debian's source packages." >&2
+    exit 1
+  fi
+  mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$deps/src"
+  sed 's/^Types: deb$/Types: deb deb-src/' "$system_sources" >"$apt_dir/sources.list.d/debian.sources"
+  : >"$apt_dir/sources.list"
+  cat >"$apt_dir/apt.conf" <<CONF
+Dir::Etc::SourceList "$apt_dir/sources.list";
+Dir::Etc::SourceParts "$apt_dir/sources.list.d";
+Dir::State::Lists "$apt_dir/lists";
+Dir::Cache "$apt_dir/cache";
+CONF
+  export APT_CONFIG=$apt_dir/apt.conf
+  apt-get update -qq
+  # The suite name keeps apt from picking a security-suite version the mirror lacks.
+  (cd "$deps/src" && apt-get source -qq xz-utils/bookworm libdeflate/bookworm >"$deps/sources.log" 2>&1)
+  unset APT_CONFIG
+}
+
+source_dir() { find "$deps/src" -maxdepth 1 -type d -name "$1-*" | head -n 1; }
+
+cross_cmake() {
+  cmake -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+}
+
+# xz's own programs do not link here (windres), and only the library is needed.
+build_liblzma() {
+  local build=$deps/build/xz
+  cross_cmake -S "$(source_dir xz-utils)" -B "$build" -DBUILD_SHARED_LIBS=OFF
+  cmake --build "$build" --target liblzma -j2 >/dev/null
+  mkdir -p "$prefix/lib" "$prefix/include"
+  cp -r "$(source_dir xz-utils)/src/liblzma/api/." "$prefix/include/"
+  cp "$build/liblzma.a" "$prefix/lib/liblzma.a"
+}
+
+build_libdeflate() {
+  local src
+  src=$(source_dir libdeflate)
+  make -C "$src" -j2 CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar libdeflatestatic.lib >/dev/null
+  mkdir -p "$prefix/lib" "$prefix/include"
+  cp "$src/libdeflate.h" "$prefix/include/"
+  cp "$src/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
+}
+
+build_googletest() {
+  local build=$deps/build/googletest
+  cross_cmake -S /usr/src/googletest -B "$build" -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$prefix"
+  cmake --build "$build" -j2 >/dev/null
+  cmake --install "$build" >/dev/null
+}
+
+if [[ ! -f $prefix/lib/liblzma.a || ! -f $prefix/lib/libdeflate.a ]]; then
+  fetch_sources
+fi
+[[ -f $prefix/lib/liblzma.a ]] || { echo "Building liblzma for Windows"; build_liblzma; }
+[[ -f $prefix/lib/libdeflate.a ]] || { echo "Building libdeflate for Windows"; build_libdeflate; }
+[[ -f $prefix/lib/libgtest.a ]] || { echo "Building GoogleTest for Windows"; build_googletest; }
+
+# A private wine prefix, started once with its output in files: wine's
+# helper processes inherit whatever the first wine program had open, and a
+# pipe they hold would keep ctest waiting.
+export WINEPREFIX=$root/build/windows-wine WINEDEBUG=-all
+mkdir -p "$WINEPREFIX"
+wineboot -i >"$WINEPREFIX/wineboot.log" 2>&1
+wineserver -p >"$WINEPREFIX/wineserver.log" 2>&1
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+
+# With the Linux build's transcripts at hand, zuv-restore under wine must
+# match them line for line and byte for byte.
+reference=$root/build/relwithdebinfo/tests/console/restore-work/transcripts
+reference_option=()
+if [[ -d $reference ]]; then
+  reference_option=(-DZUV_RESTORE_REFERENCE="$reference")
+else
+  echo "No Linux transcripts in $reference: zuv-restore is checked without comparing with Linux"
+fi
+cmake --preset windows "${reference_option[@]}" >/dev/null
+cmake --build --preset windows
+ctest --preset windows
+
+# The ready-to-run folder and its ZIP.
+package=$root/build/windows-package
+rm -rf "$package"
+cmake --install build/windows --prefix "$package/zuv-decompressor" >/dev/null
+wine "$package/zuv-decompressor/bin/zuv-restore.exe" --help >"$package/help.txt" 2>&1
+(cd build/windows && cpack -G ZIP -B "$package" >/dev/null)
+echo "Windows folder: $package/zuv-decompressor; ZIP: $(ls "$package"/*.zip)"

@@ -1,0 +1,113 @@
+# Runs zuv-restore on every archive of a freshly written corpus and checks
+# its lines, exit status and output bytes; with REFERENCE, also checks that
+# each transcript matches the one another build wrote (the Linux build's, when
+# this one runs under wine). Paths are relative and use forward slashes, so
+# transcripts from different systems can be compared as they stand.
+#
+#   cmake -DRESTORE=... -DMAKE_CORPUS=... -DWORK=... [-DEMULATOR=...]
+#         [-DREFERENCE=folder] -P check_restore.cmake
+cmake_minimum_required(VERSION 3.25)
+
+set(failures "")
+macro(fail message)
+  string(APPEND failures "${message}\n")
+endmacro()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/out ${WORK}/transcripts)
+
+# Output goes to files, never pipes: wine's helper processes inherit pipes
+# and can keep them open after the program has ended. Two arguments are
+# passed quoted, so that an empty one reaches the program.
+function(run_restore stdout_var status_var)
+  set(options WORKING_DIRECTORY ${WORK} OUTPUT_FILE ${WORK}/stdout.txt ERROR_FILE ${WORK}/stderr.txt
+              RESULT_VARIABLE status)
+  if(ARGC EQUAL 4)
+    execute_process(COMMAND ${EMULATOR} ${RESTORE} "${ARGV2}" "${ARGV3}" ${options})
+  else()
+    execute_process(COMMAND ${EMULATOR} ${RESTORE} ${ARGN} ${options})
+  endif()
+  file(READ ${WORK}/stdout.txt stdout)
+  string(REPLACE "\r\n" "\n" stdout "${stdout}")
+  set(${stdout_var} "${stdout}" PARENT_SCOPE)
+  set(${status_var} "${status}" PARENT_SCOPE)
+endfunction()
+
+execute_process(COMMAND ${EMULATOR} ${MAKE_CORPUS} corpus WORKING_DIRECTORY ${WORK}
+                OUTPUT_FILE ${WORK}/corpus.log ERROR_FILE ${WORK}/corpus.log
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "Writing the corpus failed (${status})")
+endif()
+
+set(sentinel "a file that stood here before the run\n")
+string(SHA256 sentinel_digest "${sentinel}")
+file(GLOB archives RELATIVE ${WORK}/corpus ${WORK}/corpus/*.zuv)
+list(LENGTH archives archive_count)
+foreach(archive IN LISTS archives)
+  string(REGEX REPLACE "\\.zuv$" "" case ${archive})
+  set(out out/${case}.exe)
+  # Every output path holds a file already: a good run replaces it with the
+  # original bytes, a failed one must leave it as it was.
+  if(EXISTS ${WORK}/corpus/${case}.expected)
+    set(expected_status 0)
+    file(SHA256 ${WORK}/corpus/${case}.expected expected_digest)
+    set(expected_end "\nDecompression complete!\nSUCCESS! Saved to:\n${out}\n$")
+  else()
+    set(expected_status 1)
+    set(expected_digest ${sentinel_digest})
+    set(expected_end "\nERROR: [^\n]+\n$")
+  endif()
+  file(WRITE ${WORK}/${out} "${sentinel}")
+  run_restore(stdout status corpus/${archive} out/${case})
+  file(SHA256 ${WORK}/${out} output_digest)
+
+  if(NOT status EQUAL expected_status OR NOT output_digest STREQUAL expected_digest)
+    fail("${case}: exit status ${status}, output ${output_digest}; expected ${expected_status}, ${expected_digest}")
+  endif()
+  if(NOT stdout MATCHES "^Saving output to: ${out}\n" OR NOT stdout MATCHES "${expected_end}")
+    fail("${case}: unexpected lines:\n${stdout}")
+  endif()
+
+  set(transcript "${stdout}exit status ${status}\noutput ${output_digest}\n")
+  file(WRITE ${WORK}/transcripts/${case}.txt "${transcript}")
+  if(DEFINED REFERENCE)
+    if(NOT EXISTS ${REFERENCE}/${case}.txt)
+      fail("${case}: no reference transcript")
+    else()
+      file(READ ${REFERENCE}/${case}.txt reference)
+      if(NOT transcript STREQUAL reference)
+        fail("${case}: transcript differs from the reference:\n${transcript}--- reference:\n${reference}")
+      endif()
+    endif()
+  endif()
+endforeach()
+
+# Usage and the two path checks, which never reach the decoder. `stdout`
+# must begin with `start`; with WHOLE, it must be just that.
+macro(expect_run what expected_status start)
+  string(FIND "${stdout}" "${start}" at)
+  if(NOT status EQUAL ${expected_status} OR NOT at EQUAL 0 OR ("${ARGN}" STREQUAL "WHOLE" AND NOT stdout STREQUAL "${start}"))
+    fail("${what}: exit status ${status}, output:\n${stdout}")
+  endif()
+endmacro()
+run_restore(stdout status)
+expect_run("no arguments" 2 "")
+run_restore(stdout status only-one.zuv)
+expect_run("one argument" 2 "")
+run_restore(stdout status --help)
+expect_run("--help" 0 "Usage: zuv-restore ARCHIVE OUTPUT\n")
+run_restore(stdout status notes.txt out/x)
+expect_run("not a .zuv" 1 "ERROR: Please select a valid .zuv file.\n" WHOLE)
+run_restore(stdout status corpus/pattern0.zuv "")
+expect_run("empty output" 1 "ERROR: Please choose an output file.\n" WHOLE)
+run_restore(stdout status missing.ZUV out/missing)
+expect_run("missing archive" 1 "Saving output to: out/missing.exe\nERROR: ")
+
+if(failures)
+  message(FATAL_ERROR "zuv-restore checks failed:\n${failures}")
+endif()
+if(DEFINED REFERENCE)
+  set(compared " and compared with ${REFERENCE}")
+endif()
+message(STATUS "zuv-restore: ${archive_count} archives checked${compared}")
