@@ -150,23 +150,45 @@ struct FileReplacement::State {
         }
     }
 
+    // One attempt: ERROR_SUCCESS, or why it failed. Whether another program
+    // holds the target is found by opening it for deletion first, as a
+    // failed ReplaceFileW may leave temporary files of its own behind
+    // (wine's does).
+    DWORD try_put_in_place() {
+        if (!target_exists) {
+            return ::MoveFileExW(temporary.c_str(), destination.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0
+                       ? ERROR_SUCCESS
+                       : ::GetLastError();
+        }
+        DWORD error = ERROR_SUCCESS;
+        {
+            const NativeFile probe(::CreateFileW(
+                destination.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!probe.valid()) {
+                error = ::GetLastError();
+            }
+        }
+        if (error == ERROR_SUCCESS &&
+            ::ReplaceFileW(destination.c_str(), temporary.c_str(), nullptr,
+                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) == 0) {
+            error = ::GetLastError();
+        }
+        if (error == ERROR_FILE_NOT_FOUND) {
+            target_exists = false;  // removed meanwhile: a new file
+            return try_put_in_place();
+        }
+        return error;
+    }
+
     void put_in_place() {
         const auto start = std::chrono::steady_clock::now();
         for (;;) {
-            if (target_exists) {
-                if (::ReplaceFileW(destination.c_str(), temporary.c_str(), nullptr,
-                                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0) {
-                    return;
-                }
-                if (::GetLastError() == ERROR_FILE_NOT_FOUND) {
-                    target_exists = false;  // removed meanwhile: a new file
-                    continue;
-                }
-            } else if (::MoveFileExW(temporary.c_str(), destination.c_str(),
-                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0) {
+            const DWORD error = try_put_in_place();
+            if (error == ERROR_SUCCESS) {
                 return;
             }
-            const DWORD error = ::GetLastError();
             const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - start);
             switch (rules::after_failed_replace(error, target_exists, waited)) {
