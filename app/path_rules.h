@@ -1,23 +1,32 @@
-// The checks a pair of typed paths must pass before a run, and the naming
-// rule for the output. Paths are taken exactly as typed: nothing is trimmed,
-// and nothing is looked up on disk (the decoder reports such problems).
+// The checks a pair of typed paths must pass before a run, the naming rule
+// for the output and the run's closing lines: shared by the window and the
+// console restorer, so both behave alike. Plain C++, UTF-8 text. Paths are
+// taken exactly as typed: nothing is trimmed, and nothing is looked up on disk
+// (the decoder reports such problems).
 #pragma once
 
-#include <QString>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace zuv::app {
 
-// The log line that refuses the pair, or a null string when both pass. The
-// input is checked first, so a pair that fails both gets only its message.
-QString path_refusal(const QString& in_path, const QString& out_path);
+// The log line that refuses the pair, or nothing when both pass. The input is
+// checked first, so a pair that fails both gets only its message.
+std::optional<std::string> path_refusal(std::string_view in_path, std::string_view out_path);
 
 // `out_path` with ".exe" appended unless its lower-case form already ends in
 // ".exe"; the path's own letters keep their case.
-QString with_exe_extension(const QString& out_path);
+std::string with_exe_extension(std::string_view out_path);
 
-// Lossless conversion of a typed path: wide on Windows, UTF-8 elsewhere.
-// Throws when the text is not valid UTF-16 (a lone surrogate).
-std::filesystem::path to_fs_path(const QString& path);
+// The lines that open and close a run.
+std::string saving_line(std::string_view out_path);
+std::string success_message(std::string_view out_path);  // two lines
+std::string error_line(std::string_view message);
+
+// Lossless conversion of UTF-8 text to a path: wide on Windows. Throws Error
+// when the text is not valid UTF-8.
+std::filesystem::path to_fs_path(std::string_view utf8);
 
 }  // namespace zuv::app

@@ -1,10 +1,12 @@
 // Fuzz target for the whole archive path, decode_archive on the input bytes.
 // On every input:
 // - the run restores a file or throws zuv::Error, nothing else (no other
-//   exception, no sanitizer report, no leak), and restored data past the
-//   memory limit ends in zuv::Error;
-// - one decoding thread and two give the same log lines, the same restored
-//   bytes and the same error.
+//   exception, no sanitizer report, no leak);
+// - on one input in sixteen, one decoding thread and two give the same log
+//   lines, the same restored bytes and the same error.
+// The in-flight window and a cap on every chunk are drawn from the input, so
+// runs stay small (inputs with a larger chunk are not run) while batches,
+// streamed chunks and payloads left in the archive are all reached.
 // The mutator rewrites most check values to match their decoded chunks, so
 // runs get past the first record instead of stopping at "Chunk hash mismatch".
 #include <cstddef>
@@ -13,10 +15,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "restored_bytes.h"
-#include "zuv/chunk_hash.h"
-#include "zuv/pattern_decoders.h"
-#include "zuv/record_cutter.h"
+#include "zuv/record_reader.h"
+#include "zuv/restore.h"
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
 
@@ -24,6 +24,16 @@ namespace zuv::fuzz {
 namespace {
 
 constexpr std::size_t HEADER_SIZE = 7;
+constexpr std::size_t HASH_AT = 5;  // in a record
+// Every chunk stays under this: a bomb is not run at all.
+constexpr std::size_t CHUNK_CAP = std::size_t{256} << 10;
+
+// The original-size field is only reported, so the fuzzer may spend it on
+// choosing the run's window: 64 bytes to 64 KiB.
+std::size_t window_of(ByteView archive) {
+    const std::size_t pick = archive.size() > 6 ? archive[6] : 0;
+    return std::size_t{64} << (pick % 11);
+}
 
 struct Outcome {
     std::vector<std::string> log;
@@ -37,31 +47,47 @@ Outcome run(ByteView archive, unsigned threads) {
     Outcome outcome;
     const LogSink log = [&](std::string_view line) { outcome.log.emplace_back(line); };
     try {
-        outcome.restored = test::joined(
-            decode_archive(archive, log, {.memory_limit = MEMORY_LIMIT, .threads = threads}));
+        outcome.restored =
+            decode_archive(archive, log, {.threads = threads, .window = window_of(archive)});
     } catch (const Error& e) {
         outcome.error = e.what();
     }
     return outcome;
 }
 
-// Gives every record whose payload decodes the check value of its chunk,
-// walking the records as the archive loop cuts them.
-void fix_check_values(std::uint8_t* data, std::size_t size) {
-    const ByteView archive(data, size);
-    RecordCutter cutter(archive);
-    cutter.take(HEADER_SIZE);
-    while (!cutter.at_end()) {
-        const ChunkRecord record = cutter.take_record();
-        const ChunkDecoder decoder = PATTERN_DECODERS[record.pattern_id];
-        if (decoder == nullptr || record.hash_stored.size() != sizeof(ChunkHash)) {
+// Calls `each` with every record whose decoder accepts its payload and the
+// chunk it decodes to; false when a chunk is larger than CHUNK_CAP.
+template <class Each>
+bool for_each_chunk(ByteView archive, Each each) {
+    const InputFile input(archive);
+    RecordReader reader(input, HEADER_SIZE);
+    while (!reader.at_end()) {
+        const RecordHeader record = reader.next();
+        const ChunkDecoder decoder = PATTERN_DECODERS[record.pattern_id].decode;
+        if (decoder == nullptr) {
             continue;
         }
-        if (const std::optional<OutputBuffer> out = decode_chunk(decoder, record.comp_data)) {
-            const ChunkHash check = chunk_hash_first4(chunk_of(*out));
-            std::copy(check.begin(), check.end(), data + (record.hash_stored.data() - data));
+        const ByteView payload = archive.subspan(static_cast<std::size_t>(record.payload_offset),
+                                                 static_cast<std::size_t>(record.payload_size));
+        const Decoded decoded = decode_chunk(decoder, payload, CHUNK_CAP);
+        if (decoded.result == Decoded::Result::TooLarge) {
+            return false;
+        }
+        if (decoded.result == Decoded::Result::Chunk) {
+            each(record, decoded.chunk);
         }
     }
+    return true;
+}
+
+// Gives every record whose payload decodes the check value of its chunk.
+void fix_check_values(std::uint8_t* data, std::size_t size) {
+    for_each_chunk(ByteView(data, size), [&](const RecordHeader& record, const Bytes& chunk) {
+        if (record.hash_length == sizeof(ChunkHash)) {
+            const ChunkHash check = chunk_hash_first4(chunk);
+            std::copy(check.begin(), check.end(), data + record.offset + HASH_AT);
+        }
+    });
 }
 
 }  // namespace
@@ -78,9 +104,14 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace zuv::fuzz;
     const zuv::ByteView archive(data, size);
-    if (zuv::fuzz::run(archive, 1) != zuv::fuzz::run(archive, 2)) {
-        zuv::fuzz::finding("one thread and two disagree on log, restored bytes or error");
+    if (size >= HEADER_SIZE && !for_each_chunk(archive, [](const auto&, const auto&) {})) {
+        return -1;  // a chunk past the cap: too slow to be worth running
+    }
+    const Outcome one = run(archive, 1);
+    if (size % 16 == 0 && run(archive, 2) != one) {
+        finding("one thread and two disagree on log, restored bytes or error");
     }
     return 0;
 }

@@ -1,6 +1,6 @@
-// What the fuzz targets share: the memory limit that keeps bombs cheap, the
-// way a finding is reported, and running one chunk decoder the way the
-// archive loop does.
+// What the fuzz targets share: the window that keeps bombs cheap, the way a
+// finding is reported, and running one chunk decoder the way the pipeline
+// does, held whole or streamed.
 #pragma once
 
 #include <algorithm>
@@ -9,15 +9,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
-#include "zuv/zuv.h"
+#include "decode_to_bytes.h"
+#include "zuv/pattern_decoders.h"
 
 namespace zuv::fuzz {
 
-// Small enough that a bomb ends in zuv::Error within milliseconds, far above
-// what an honest decoder produces from the inputs libFuzzer builds.
-inline constexpr std::size_t MEMORY_LIMIT = std::size_t{64} << 20;
+// Small enough that a bomb stops within milliseconds, far above what an
+// honest decoder produces from the inputs libFuzzer builds.
+inline constexpr std::size_t WINDOW = std::size_t{1} << 20;
 
 // A broken guarantee that is no sanitizer report: print it and abort, which
 // libFuzzer records as a crash with the input that caused it.
@@ -29,30 +29,56 @@ inline constexpr std::size_t MEMORY_LIMIT = std::size_t{64} << 20;
 // Stands for the chunks before this one; a decoder must leave it alone.
 inline constexpr std::array<std::uint8_t, 5> EARLIER_CHUNKS = {0xDE, 0xAD, 0x00, 0xBE, 0xEF};
 
-// Decodes `comp` behind EARLIER_CHUNKS. Returns the buffer, or nothing when
-// the decoder refused the payload with zuv::Error; any other exception
-// escapes to libFuzzer, which reports it.
-inline std::optional<OutputBuffer> decode_chunk(ChunkDecoder decoder, ByteView comp,
-                                                std::size_t memory_limit = MEMORY_LIMIT) {
-    OutputBuffer out(memory_limit);
+struct Decoded {
+    enum class Result { Chunk, Refused, TooLarge };
+    Result result = Result::Chunk;
+    Bytes chunk;
+
+    bool operator==(const Decoded&) const = default;
+};
+
+// Decodes `comp` behind EARLIER_CHUNKS in a window of `window` bytes. Any
+// exception but zuv::Error escapes to libFuzzer, which reports it.
+inline Decoded decode_chunk(ChunkDecoder decoder, ByteView comp, std::size_t window = WINDOW) {
+    MemoryLimit memory(std::uint64_t{256} << 20);
+    DecoderContext ctx(memory, true);
+    OutputBuffer out(window + EARLIER_CHUNKS.size());
     out.append(EARLIER_CHUNKS);
-    bool refused = false;
+    Decoded decoded;
     try {
-        decoder(comp, out);
+        decoder(comp, out, ctx);
     } catch (const Error&) {
-        refused = true;
+        decoded.result = Decoded::Result::Refused;
+    } catch (const DeferToCommitter&) {
+        decoded.result = Decoded::Result::TooLarge;
     }
     if (out.size() < EARLIER_CHUNKS.size() ||
         !std::ranges::equal(out.view().first(EARLIER_CHUNKS.size()), EARLIER_CHUNKS)) {
         finding("the decoder changed bytes that were in the buffer before its chunk");
     }
-    if (refused) {
-        return std::nullopt;
+    if (decoded.result == Decoded::Result::Chunk) {
+        const ByteView chunk = out.view(EARLIER_CHUNKS.size());
+        decoded.chunk.assign(chunk.begin(), chunk.end());
     }
-    return out;
+    return decoded;
 }
 
-// The decoded chunk alone.
-inline ByteView chunk_of(const OutputBuffer& out) { return out.view(EARLIER_CHUNKS.size()); }
+// The chunk of `decoded` once more, through a window of `window` bytes that
+// hands each full window on: it must come out the same.
+inline void check_streaming(ChunkDecoder decoder, ByteView comp, const Decoded& decoded,
+                            std::size_t window) {
+    if (decoded.result == Decoded::Result::TooLarge) {
+        return;
+    }
+    Decoded streamed;
+    try {
+        streamed.chunk = test::decode_streaming(decoder, comp, window);
+    } catch (const Error&) {
+        streamed.result = Decoded::Result::Refused;
+    }
+    if (streamed != decoded) {
+        finding("streaming the chunk through a small window changed the outcome");
+    }
+}
 
 }  // namespace zuv::fuzz

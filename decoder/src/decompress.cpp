@@ -1,19 +1,27 @@
 #include <new>
-#include <string>
 
-#include "zuv/file_io.h"
-#include "zuv/zuv.h"
+#include "zuv/restore.h"
 
 namespace zuv {
 
 void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem::path& out_path,
-                    const LogSink& log) {
+                    const LogSink& log, const RunHooks& hooks) {
     try {
-        const Bytes archive = read_whole_file(in_path);
-        const RestoredFile restored = decode_archive(archive, log);
-        replace_file(out_path, restored.pieces());
+        RunOptions options;
+        options.hooks = hooks;
+        const InputFile archive(in_path, options.memory_limit);
+        OutputFile output(out_path);
+        if (output.writes_directly()) {
+            // A device or pipe cannot be put back: every chunk is checked in a
+            // run that writes nothing before a second run writes it.
+            restore_archive(archive, {}, log, options);
+            restore_archive(
+                archive, {.file = &output}, [](std::string_view) {}, options);
+        } else {
+            restore_archive(archive, {.file = &output}, log, options);
+        }
+        output.commit();
     } catch (const std::bad_alloc&) {
-        // Decoded chunks are budgeted; this is the bookkeeping around them.
         throw Error("Not enough memory to restore the archive");
     }
     log("Decompression complete!");

@@ -9,44 +9,43 @@
 // - Any other decoding error fails the run in the first pass; in a later pass
 //   it ends decoding, drops that pass's output and the bytes left, and keeps
 //   what earlier passes produced (trailing bytes that are no stream at all).
+//   A later pass that cannot get the memory its dictionary needs is such an
+//   error too, so the result never depends on the machine's memory.
+// - A stream's decoder memory is charged to the run's memory limit while the
+//   stream is decoded and given back when the pass ends, however it ends.
 #include <lzma.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <variant>
 
+#include "zuv/error.h"
 #include "zuv/pattern_decoders.h"
 
 namespace zuv {
+
+// Each thread of a run keeps its decoder for the whole run: re-initialising
+// the same lzma_stream lets liblzma keep its dictionary and state
+// allocations, which cost more than decoding a small chunk.
+struct LzmaState {
+    LzmaState() = default;
+    LzmaState(const LzmaState&) = delete;
+    LzmaState& operator=(const LzmaState&) = delete;
+    ~LzmaState() { lzma_end(&strm); }
+
+    lzma_stream strm = LZMA_STREAM_INIT;
+};
+
+void LzmaStateDeleter::operator()(LzmaState* state) const { delete state; }
+
 namespace {
 
-// Each thread keeps its decoder for the whole run: re-initialising the same
-// lzma_stream lets liblzma keep its dictionary and state allocations, which
-// cost more than decoding a small chunk.
-class LzmaDecoder {
-  public:
-    static LzmaDecoder& for_this_thread() {
-        thread_local LzmaDecoder decoder;
-        return decoder;
-    }
-
-    LzmaDecoder() = default;
-    LzmaDecoder(const LzmaDecoder&) = delete;
-    LzmaDecoder& operator=(const LzmaDecoder&) = delete;
-    ~LzmaDecoder() { lzma_end(&strm_); }
-
-    // Starts a fresh stream. A header can declare a dictionary of up to
-    // 4 GiB, which liblzma allocates at once and the output buffer's budget
-    // never sees, so the decoder's own memory is held to the same limit.
-    lzma_ret restart(std::uint64_t memory_limit) {
-        return lzma_auto_decoder(&strm_, memory_limit, 0);
-    }
-
-    lzma_stream& stream() { return strm_; }
-
-  private:
-    lzma_stream strm_ = LZMA_STREAM_INIT;
-};
+// A decoder that used more than this between streams is freed when its stream
+// ends: the memory limit no longer counts it then. Smaller ones (the common
+// dictionaries of a few MiB) are kept for the next stream.
+constexpr std::uint64_t KEPT_BETWEEN_STREAMS = std::uint64_t{16} << 20;
 
 const char* describe(lzma_ret ret) {
     switch (ret) {
@@ -65,15 +64,61 @@ const char* describe(lzma_ret ret) {
     }
 }
 
-// Decodes the one stream at the start of `in` into `out`. Returns LZMA_OK
-// with `consumed` set when the stream ended, or the decoder's error.
-lzma_ret decode_one_stream(LzmaDecoder& decoder, ByteView in, OutputBuffer& out,
-                           std::size_t& consumed) {
-    lzma_ret ret = decoder.restart(out.memory_limit());
-    if (ret != LZMA_OK) {
-        return ret;
+// Why a pass ended without its stream's end.
+struct PassFailure {
+    lzma_ret ret;
+    // Set when the memory the stream needs exceeds the whole limit.
+    std::uint64_t needed = 0;
+};
+
+// The share of the run's memory limit one pass holds; given back when the
+// pass ends.
+class PassMemory {
+  public:
+    explicit PassMemory(DecoderContext& ctx) : ctx_(ctx) {}
+    PassMemory(const PassMemory&) = delete;
+    PassMemory& operator=(const PassMemory&) = delete;
+    ~PassMemory() { ctx_.memory().give_back(held_); }
+
+    // Holds `needed` bytes in all, waiting as the thread may. False when
+    // `needed` exceeds the whole limit. A thread that may not wait and finds
+    // the memory taken leaves the chunk to the committing thread.
+    bool hold(std::uint64_t needed) {
+        if (needed <= held_) {
+            return true;
+        }
+        if (needed > ctx_.memory().limit()) {
+            return false;
+        }
+        // Holding nothing while it waits, the thread can never block
+        // another that waits.
+        ctx_.memory().give_back(std::exchange(held_, 0));
+        if (!ctx_.take_memory(needed)) {
+            throw DeferToCommitter{};
+        }
+        held_ = needed;
+        return true;
     }
-    lzma_stream& strm = decoder.stream();
+
+  private:
+    DecoderContext& ctx_;
+    std::uint64_t held_ = 0;
+};
+
+// Decodes the one stream at the start of `in` into `out`: the count of bytes
+// it took, or why it ended early. `offset` is where `in` starts in the
+// payload, for progress.
+std::variant<std::size_t, PassFailure> decode_one_stream(lzma_stream& strm, ByteView in,
+                                                         std::size_t offset, OutputBuffer& out,
+                                                         DecoderContext& ctx) {
+    PassMemory memory(ctx);
+    // Starts at the lowest limit: liblzma then stops with
+    // LZMA_MEMLIMIT_ERROR as soon as it knows what the stream needs, before
+    // allocating it, and goes on once that much is held.
+    lzma_ret ret = lzma_auto_decoder(&strm, 1, 0);
+    if (ret != LZMA_OK) {
+        return PassFailure{ret};
+    }
     strm.next_in = in.data();
     strm.avail_in = in.size();
     std::size_t step = std::clamp<std::size_t>(in.size() * 4, 64 * 1024, 64 * 1024 * 1024);
@@ -83,43 +128,62 @@ lzma_ret decode_one_stream(LzmaDecoder& decoder, ByteView in, OutputBuffer& out,
         strm.avail_out = space.size();
         ret = lzma_code(&strm, LZMA_FINISH);
         out.shrink_to(out.size() - strm.avail_out);
+        out.note_input(offset + in.size() - strm.avail_in);
+        if (ret == LZMA_MEMLIMIT_ERROR) {
+            const std::uint64_t needed = lzma_memusage(&strm);
+            if (!memory.hold(needed)) {
+                return PassFailure{ret, needed};
+            }
+            if (lzma_memlimit_set(&strm, needed) != LZMA_OK) {
+                return PassFailure{LZMA_PROG_ERROR};
+            }
+            continue;
+        }
         if (ret == LZMA_STREAM_END) {
-            consumed = in.size() - strm.avail_in;
-            return LZMA_OK;
+            if (lzma_memusage(&strm) > KEPT_BETWEEN_STREAMS) {
+                lzma_end(&strm);  // leaves `strm` ready for a fresh start
+            }
+            return in.size() - strm.avail_in;
         }
         if (ret != LZMA_OK) {
-            return ret;
+            return PassFailure{ret};
         }
         step = std::min<std::size_t>(step * 2, 256 * 1024 * 1024);
     }
 }
 
+[[noreturn]] void fail_run(const PassFailure& failure, const DecoderContext& ctx) {
+    if (failure.needed != 0) {
+        throw Error("Not enough memory to decode the LZMA stream: its dictionary needs " +
+                    readable_size(failure.needed) + ", and this machine gives a run at most " +
+                    readable_size(ctx.memory().limit()));
+    }
+    throw Error(describe(failure.ret));
+}
+
 }  // namespace
 
-void decode_pattern4_lzma(ByteView comp, OutputBuffer& out) {
+void decode_pattern4_lzma(ByteView comp, OutputBuffer& out, DecoderContext& ctx) {
     if (comp.empty()) {
         throw Error("LZMA stream is empty");
     }
-    LzmaDecoder& decoder = LzmaDecoder::for_this_thread();
-    bool first_pass = true;
-    while (!comp.empty()) {
-        const std::size_t pass_start = out.size();
-        std::size_t consumed = 0;
-        const lzma_ret ret = decode_one_stream(decoder, comp, out, consumed);
-        if (ret == LZMA_OK) {
-            comp = comp.subspan(consumed);
-            first_pass = false;
+    if (!ctx.lzma) {
+        ctx.lzma.reset(new LzmaState);
+    }
+    lzma_stream& strm = ctx.lzma->strm;
+    std::size_t offset = 0;
+    while (offset < comp.size()) {
+        const std::uint64_t pass_start = out.mark();
+        const auto outcome = decode_one_stream(strm, comp.subspan(offset), offset, out, ctx);
+        if (const auto* consumed = std::get_if<std::size_t>(&outcome)) {
+            offset += *consumed;
             continue;
         }
-        if (ret == LZMA_MEMLIMIT_ERROR) {
-            throw Error("Not enough memory to decode the LZMA stream: its dictionary needs " +
-                        std::to_string(lzma_memusage(&decoder.stream())) + " bytes, and at most " +
-                        std::to_string(out.memory_limit()) + " bytes can be held");
+        const auto& failure = std::get<PassFailure>(outcome);
+        if (offset == 0 || failure.ret == LZMA_BUF_ERROR) {
+            fail_run(failure, ctx);
         }
-        if (first_pass || ret == LZMA_BUF_ERROR || ret == LZMA_MEM_ERROR) {
-            throw Error(describe(ret));
-        }
-        out.shrink_to(pass_start);
+        out.drop_back_to(pass_start);
         return;
     }
 }

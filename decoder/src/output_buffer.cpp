@@ -4,147 +4,94 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string>
 #include <utility>
 
-#include "zuv/error.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "zuv/chunk_stream.h"
 
 namespace zuv {
 namespace {
 
-std::uint64_t physical_memory() {
-#ifdef _WIN32
-    MEMORYSTATUSEX status{};
-    status.dwLength = sizeof(status);
-    return GlobalMemoryStatusEx(&status) != 0 ? status.ullTotalPhys : 0;
-#else
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page_size = sysconf(_SC_PAGESIZE);
-    return pages > 0 && page_size > 0
-               ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size)
-               : 0;
-#endif
-}
-
-// What the budget can still hand out.
-std::size_t room_left(const MemoryBudget& budget) {
-    return budget.limit() - std::min(budget.limit(), budget.used());
-}
+// The first allocation; later ones double, up to the window.
+constexpr std::size_t FIRST_CAPACITY = std::size_t{64} << 10;
 
 }  // namespace
 
-std::size_t default_memory_limit() {
-    // Should the query fail, assume a size every supported desktop has.
-    constexpr std::uint64_t fallback = std::uint64_t{8} << 30;
-    const std::uint64_t physical = physical_memory();
-    const std::uint64_t half = (physical != 0 ? physical : fallback) / 2;
-    return static_cast<std::size_t>(std::min<std::uint64_t>(half, SIZE_MAX));
-}
-
 void OutputBuffer::Free::operator()(std::uint8_t* p) const { std::free(p); }
 
-OutputBuffer::OutputBuffer(std::size_t memory_limit)
-    : budget_(std::make_shared<MemoryBudget>(memory_limit)) {}
-
-OutputBuffer::OutputBuffer(std::shared_ptr<MemoryBudget> budget) : budget_(std::move(budget)) {}
+OutputBuffer::OutputBuffer(std::size_t window) : window_(window) {}
 
 OutputBuffer::OutputBuffer(OutputBuffer&& other) noexcept
     : data_(std::move(other.data_)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
-      budget_(other.budget_) {}
+      window_(other.window_),
+      flushed_(std::exchange(other.flushed_, 0)),
+      mark_(other.mark_),
+      mark_pending_(std::exchange(other.mark_pending_, false)),
+      input_consumed_(other.input_consumed_),
+      stream_(std::exchange(other.stream_, nullptr)) {}
 
 OutputBuffer& OutputBuffer::operator=(OutputBuffer&& other) noexcept {
     if (this != &other) {
-        release();
         data_ = std::move(other.data_);
         size_ = std::exchange(other.size_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
-        budget_ = other.budget_;
+        window_ = other.window_;
+        flushed_ = std::exchange(other.flushed_, 0);
+        mark_ = other.mark_;
+        mark_pending_ = std::exchange(other.mark_pending_, false);
+        input_consumed_ = other.input_consumed_;
+        stream_ = std::exchange(other.stream_, nullptr);
     }
     return *this;
 }
 
-OutputBuffer::~OutputBuffer() { release(); }
+OutputBuffer::~OutputBuffer() = default;
 
-void OutputBuffer::release() {
-    data_.reset();
-    size_ = 0;
-    budget_->give_back(std::exchange(capacity_, 0));
+void OutputBuffer::reallocate(std::size_t capacity) {
+    auto* grown = static_cast<std::uint8_t*>(std::realloc(data_.get(), capacity));
+    if (grown == nullptr) {
+        throw std::bad_alloc();
+    }
+    static_cast<void>(data_.release());
+    data_.reset(grown);
+    capacity_ = capacity;
 }
 
-void OutputBuffer::fail_too_large(std::size_t wanted) const {
-    const std::size_t held = budget_->used() - capacity_ + wanted;
-    throw MemoryLimitError("Restored data would not fit in memory: it would exceed " +
-                std::to_string(std::max(held, wanted)) + " bytes, and at most " +
-                std::to_string(budget_->limit()) + " bytes can be held");
+void OutputBuffer::make_room(std::size_t n) {
+    if (n <= capacity_ - size_) {
+        return;
+    }
+    if (n > window_ - std::min(window_, size_)) {
+        // The window is full: hand its bytes on, or let the committing
+        // thread decode this chunk as a stream.
+        if (stream_ == nullptr) {
+            throw DeferToCommitter{};
+        }
+        flush();
+        if (n <= capacity_) {
+            return;
+        }
+    }
+    // A single request larger than the window (a long literal run) is
+    // granted: it is bounded by the payload, which is in memory already.
+    reallocate(std::max({size_ + n, std::min(window_, capacity_ * 2), FIRST_CAPACITY}));
 }
 
 std::uint8_t* OutputBuffer::grow(std::size_t n) {
-    if (n > SIZE_MAX - size_) {
-        fail_too_large(SIZE_MAX);
-    }
-    const std::size_t new_size = size_ + n;
-    if (new_size > capacity_) {
-        // Doubling keeps appends amortised O(1), capped by what the budget
-        // has left; when memory is short, settle for exactly what is needed
-        // before giving up.
-        const std::size_t doubled = std::max<std::size_t>(capacity_ * 2, 4096);
-        const std::size_t most = capacity_ + room_left(*budget_);
-        if (!try_reserve(std::max(new_size, std::min(doubled, most))) && !try_reserve(new_size)) {
-            fail_too_large(new_size);
-        }
-    }
+    make_room(n);
     std::uint8_t* start = data_.get() + size_;
-    size_ = new_size;
+    size_ += n;
     return start;
 }
 
 std::span<std::uint8_t> OutputBuffer::grow_up_to(std::size_t want) {
-    const std::size_t spare = capacity_ - size_;
-    const std::size_t n = std::max<std::size_t>(1, std::min(want, spare + room_left(*budget_)));
+    want = std::max<std::size_t>(want, 1);
+    if (size_ >= window_) {
+        make_room(1);  // hands the window on, or throws
+    }
+    const std::size_t n = std::min(want, window_ - size_);
     return {grow(n), n};
-}
-
-void OutputBuffer::reserve(std::size_t n) { try_reserve(n); }
-
-bool OutputBuffer::try_reserve(std::size_t n) {
-    if (n <= capacity_) {
-        return true;
-    }
-    const std::size_t extra = n - capacity_;
-    if (!budget_->try_take(extra)) {
-        return false;
-    }
-    auto* grown = static_cast<std::uint8_t*>(std::realloc(data_.get(), n));
-    if (grown == nullptr) {
-        budget_->give_back(extra);
-        return false;
-    }
-    static_cast<void>(data_.release());
-    data_.reset(grown);
-    capacity_ = n;
-    return true;
-}
-
-void OutputBuffer::trim() {
-    if (capacity_ == size_ || size_ == 0) {
-        return;
-    }
-    auto* shrunk = static_cast<std::uint8_t*>(std::realloc(data_.get(), size_));
-    if (shrunk == nullptr) {
-        return;  // keeping the slack is harmless
-    }
-    static_cast<void>(data_.release());
-    data_.reset(shrunk);
-    budget_->give_back(capacity_ - size_);
-    capacity_ = size_;
 }
 
 void OutputBuffer::append(ByteView bytes) {
@@ -157,6 +104,49 @@ void OutputBuffer::append_fill(std::size_t n, std::uint8_t value) {
     if (n != 0) {
         std::memset(grow(n), value, n);
     }
+}
+
+std::uint64_t OutputBuffer::mark() {
+    mark_ = total();
+    mark_pending_ = true;
+    return mark_;
+}
+
+void OutputBuffer::drop_back_to(std::uint64_t total) {
+    if (total >= flushed_) {
+        size_ = static_cast<std::size_t>(total - flushed_);
+        return;
+    }
+    // Only the last mark lies among the bytes handed on.
+    stream_->rewind_to_snapshot();
+    flushed_ = total;
+    size_ = 0;
+}
+
+void OutputBuffer::flush() {
+    if (stream_ == nullptr) {
+        throw DeferToCommitter{};
+    }
+    const ByteView held = view();
+    if (mark_pending_ && mark_ >= flushed_ && mark_ - flushed_ <= size_) {
+        const auto split = static_cast<std::size_t>(mark_ - flushed_);
+        stream_->take(held.first(split), input_consumed_);
+        stream_->snapshot();
+        stream_->take(held.subspan(split), input_consumed_);
+        mark_pending_ = false;
+    } else {
+        stream_->take(held, input_consumed_);
+    }
+    flushed_ += size_;
+    size_ = 0;
+}
+
+void OutputBuffer::clear() {
+    size_ = 0;
+    flushed_ = 0;
+    mark_pending_ = false;
+    input_consumed_ = 0;
+    stream_ = nullptr;
 }
 
 }  // namespace zuv

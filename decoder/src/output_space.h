@@ -5,9 +5,9 @@
 //
 // The space's bytes are part of the buffer's size until given back, so a
 // decoder calls give_back() once it is done, before anything else looks at
-// the buffer. Growing takes a batch where the memory limit allows and falls
-// back to exactly what is asked for, so a chunk that reaches the limit
-// exactly still fits.
+// the buffer. Growing takes a batch where the buffer's window allows and
+// falls back to exactly what is asked for, which the buffer makes room for
+// by handing its bytes on.
 #pragma once
 
 #include <cstddef>

@@ -119,7 +119,8 @@ std::uint64_t load_be64(const std::uint8_t* p) {
 class BitWord {
   public:
     explicit BitWord(ByteView bytes)
-        : next_(bytes.data()),
+        : begin_(bytes.data()),
+          next_(bytes.data()),
           end_(bytes.data() + bytes.size()),
           fast_end_(bytes.size() >= 8 ? end_ - 7 : bytes.data()) {}
 
@@ -151,12 +152,18 @@ class BitWord {
 
     [[nodiscard]] std::uint64_t peek() const { return bits_; }
 
+    // Payload bytes loaded so far: progress, not position.
+    [[nodiscard]] std::size_t bytes_loaded() const {
+        return static_cast<std::size_t>(next_ - begin_);
+    }
+
     void consume(int count) {
         bits_ <<= count;
         avail_ -= count;
     }
 
   private:
+    const std::uint8_t* begin_;
     const std::uint8_t* next_;
     const std::uint8_t* end_;
     const std::uint8_t* fast_end_;  // just past the last place an 8-byte load may start
@@ -166,14 +173,15 @@ class BitWord {
 
 // Writes a zero run, or a literal in the last bytes of a batch. Takes and
 // returns the space by value so that the loop can keep it in registers.
-OutputSpace write_carefully(std::uint64_t bits, const CodeEntry& entry, OutputBuffer& out,
-                            OutputSpace space) {
+OutputSpace write_carefully(std::uint64_t bits, const CodeEntry& entry, const BitWord& in,
+                            OutputBuffer& out, OutputSpace space) {
     const std::size_t count =
         entry.out_len != 0 ? entry.out_len : (bits >> (WORD_BITS - entry.length)) & 0xFFFF;
     if (count == 0) {  // an empty run writes nothing and needs no room
         return space;
     }
     if (space.room < count) {
+        out.note_input(in.bytes_loaded());
         space = make_room(out, space, count);
     }
     if (entry.out_len != 0) {
@@ -193,13 +201,14 @@ inline void put_bytes(const CodeEntry& entry, OutputSpace& space) {
 }
 
 // Decodes the code at the top of `bits` and returns its length.
-inline int decode_code(std::uint64_t bits, OutputBuffer& out, OutputSpace& space) {
+inline int decode_code(std::uint64_t bits, const BitWord& in, OutputBuffer& out,
+                       OutputSpace& space) {
     const CodeEntry& entry = CODE_TABLE[bits >> (WORD_BITS - PEEK_BITS)];
     if (entry.out_len != 0 && space.room >= entry.bytes.size()) [[likely]] {
         put_bytes(entry, space);
         return entry.length;
     }
-    space = write_carefully(bits, entry, out, space);
+    space = write_carefully(bits, entry, in, out, space);
     return entry.length;
 }
 
@@ -217,13 +226,13 @@ inline void decode_step(std::uint64_t ahead, BitWord& in, OutputBuffer& out, Out
         put_bytes(second, space);
         in.consume(pair_length);
     } else {
-        in.consume(decode_code(bits, out, space));
+        in.consume(decode_code(bits, in, out, space));
     }
 }
 
 }  // namespace
 
-void decode_pattern1_zuv(ByteView comp, OutputBuffer& out) {
+void decode_pattern1_zuv(ByteView comp, OutputBuffer& out, DecoderContext& /*ctx*/) {
     BitWord in(comp);
     OutputSpace space = space_at_end(out);
     // A refill counts at least 56 bits, enough for two steps, and the end of
@@ -240,7 +249,7 @@ void decode_pattern1_zuv(ByteView comp, OutputBuffer& out) {
         decode_step(in.peek(), in, out, space);
     }
     for (in.refill_tail(); in.has_bits(); in.refill_tail()) {
-        in.consume(decode_code(in.peek(), out, space));
+        in.consume(decode_code(in.peek(), in, out, space));
     }
     give_back(out, space);
 }

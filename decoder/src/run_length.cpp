@@ -32,6 +32,7 @@ void expand_runs(ByteView comp, OutputBuffer& out, std::uint8_t marker, std::uin
         const std::size_t produced = literal_len + run_len;
         // A pair with count 0 asks for nothing, even with the limit reached.
         if (space.room < literal_len + RUN_SPAN && produced != 0) {
+            out.note_input(static_cast<std::size_t>(pos - comp.data()));
             space = make_room(out, space, produced);
         }
         if (literal_len != 0) {
@@ -50,11 +51,11 @@ void expand_runs(ByteView comp, OutputBuffer& out, std::uint8_t marker, std::uin
 
 }  // namespace
 
-void decode_pattern2_zero_rle(ByteView comp, OutputBuffer& out) {
+void decode_pattern2_zero_rle(ByteView comp, OutputBuffer& out, DecoderContext& /*ctx*/) {
     expand_runs(comp, out, 0x00, 0x00);
 }
 
-void decode_pattern6_ff_rle(ByteView comp, OutputBuffer& out) {
+void decode_pattern6_ff_rle(ByteView comp, OutputBuffer& out, DecoderContext& /*ctx*/) {
     expand_runs(comp, out, 0xFF, 0xFF);
 }
 

@@ -4,8 +4,12 @@
 
 namespace zuv {
 
-void decode_pattern0_raw(ByteView comp, OutputBuffer& out) { out.append(comp); }
+void decode_pattern0_raw(ByteView comp, OutputBuffer& out, DecoderContext& /*ctx*/) {
+    out.append(comp);
+}
 
-void decode_pattern5_literal(ByteView comp, OutputBuffer& out) { decode_pattern0_raw(comp, out); }
+void decode_pattern5_literal(ByteView comp, OutputBuffer& out, DecoderContext& ctx) {
+    decode_pattern0_raw(comp, out, ctx);
+}
 
 }  // namespace zuv

@@ -4,63 +4,53 @@
 // it are ignored. An empty or truncated payload, a bad header or a bad
 // Adler-32 is an error.
 //
-// Two inflaters: libdeflate, about twice as fast as zlib, decodes whole
-// streams into a buffer that must be large enough up front, so it serves the
-// common case of a chunk whose size is guessed right. Whenever it cannot
-// finish (buffer too small, or any fault in the stream) zlib decodes the
-// payload again, streaming, and has the last word on the result and on the
-// error text. Both apply the same rules, so the result never depends on which
-// one ran.
-#include <libdeflate.h>
+// A stream is accepted exactly when stock zlib accepts it, with zlib's bytes.
+// The fast inflater (about one and a half times zlib's speed) decodes whole
+// streams into the room the buffer has; it keeps zlib's rules and gives up on
+// anything else, and zlib then decodes the payload again, streaming, and has
+// the last word on the result and on the error text. Output that will not fit
+// the window (a stream much larger than its chunk's room) goes to zlib at
+// once.
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
-#include <memory>
 #include <string>
 
+#include "zlib_fast_inflate.h"
+#include "zuv/error.h"
 #include "zuv/pattern_decoders.h"
 
 namespace zuv {
+
+// Each thread of a run keeps its inflaters for the whole run: allocating a
+// fresh state per chunk costs more than inflating a small chunk.
+struct ZlibState {
+    ZlibState() {
+        if (inflateInit(&strm) != Z_OK) {
+            throw Error("Not enough memory to start a zlib decoder");
+        }
+    }
+    ZlibState(const ZlibState&) = delete;
+    ZlibState& operator=(const ZlibState&) = delete;
+    ~ZlibState() { inflateEnd(&strm); }
+
+    z_stream strm{};
+    FastInflater fast;
+};
+
+void ZlibStateDeleter::operator()(ZlibState* state) const { delete state; }
+
 namespace {
 
 // zlib counts in uInt; larger payloads and outputs are fed in pieces.
 constexpr std::size_t MAX_STEP = UINT_MAX;
 
-// Each thread keeps its inflaters for the whole run: allocating a fresh
-// state per chunk costs more than inflating a small chunk.
-class Inflater {
-  public:
-    Inflater() {
-        if (inflateInit(&strm_) != Z_OK) {
-            throw Error("Not enough memory to start a zlib decoder");
-        }
+ZlibState& zlib_state(DecoderContext& ctx) {
+    if (!ctx.zlib) {
+        ctx.zlib.reset(new ZlibState);
     }
-    Inflater(const Inflater&) = delete;
-    Inflater& operator=(const Inflater&) = delete;
-    ~Inflater() { inflateEnd(&strm_); }
-
-    static z_stream& for_this_thread() {
-        thread_local Inflater inflater;
-        z_stream& strm = inflater.strm_;
-        inflateReset(&strm);
-        // A failed stream may leave input behind, which reset keeps.
-        strm.next_in = nullptr;
-        strm.avail_in = 0;
-        return strm;
-    }
-
-  private:
-    z_stream strm_{};
-};
-
-libdeflate_decompressor* fast_inflater() {
-    struct Free {
-        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
-    };
-    thread_local const std::unique_ptr<libdeflate_decompressor, Free> decompressor(
-        libdeflate_alloc_decompressor());
-    return decompressor.get();
+    return *ctx.zlib;
 }
 
 [[noreturn]] void fail_corrupt(const z_stream& strm) {
@@ -73,25 +63,26 @@ std::size_t guess_size(ByteView comp) {
     return std::clamp<std::size_t>(comp.size() * 4, 64 * 1024, MAX_STEP);
 }
 
-// Tries libdeflate on a buffer of the guessed size; false if it could not
-// finish, with `out` as it was.
-bool try_fast_inflate(ByteView comp, OutputBuffer& out) {
-    libdeflate_decompressor* decompressor = fast_inflater();
-    if (decompressor == nullptr) {
-        return false;
-    }
-    const std::size_t start = out.size();
-    const std::span<std::uint8_t> space = out.grow_up_to(guess_size(comp));
-    std::size_t in_used = 0;
-    std::size_t out_used = 0;
-    const libdeflate_result result = libdeflate_zlib_decompress_ex(
-        decompressor, comp.data(), comp.size(), space.data(), space.size(), &in_used, &out_used);
-    out.shrink_to(start + (result == LIBDEFLATE_SUCCESS ? out_used : 0));
-    return result == LIBDEFLATE_SUCCESS;
+// Tries the fast inflater on the room the buffer gives for the guessed size;
+// false, with the buffer's output as it was, if it gave up.
+bool try_fast_inflate(ByteView comp, OutputBuffer& out, FastInflater& fast) {
+    const std::size_t want = guess_size(comp);
+    const std::span<std::uint8_t> space = out.grow_up_to(want);
+    // Growing may have handed earlier bytes on: the space is at the end.
+    const std::size_t start = out.size() - space.size();
+    // Less room than the guess: the output most likely does not fit, and
+    // zlib streams it without a wasted first try.
+    const std::optional<std::size_t> produced =
+        space.size() < want ? std::nullopt : fast.inflate(comp, space);
+    out.shrink_to(start + produced.value_or(0));
+    return produced.has_value();
 }
 
-void stream_inflate(ByteView comp, OutputBuffer& out) {
-    z_stream& strm = Inflater::for_this_thread();
+void stream_inflate(ByteView comp, OutputBuffer& out, z_stream& strm) {
+    inflateReset(&strm);
+    // A failed stream may leave input behind, which reset keeps.
+    strm.next_in = nullptr;
+    strm.avail_in = 0;
     const std::uint8_t* in = comp.data();
     std::size_t in_left = comp.size();
     std::size_t step = guess_size(comp);
@@ -114,6 +105,7 @@ void stream_inflate(ByteView comp, OutputBuffer& out) {
             }
         }
         out.shrink_to(out.size() - strm.avail_out);
+        out.note_input(comp.size() - in_left - strm.avail_in);
         switch (ret) {
             case Z_STREAM_END:
                 return;
@@ -133,17 +125,18 @@ void stream_inflate(ByteView comp, OutputBuffer& out) {
 
 }  // namespace
 
-void decode_pattern3_zlib(ByteView comp, OutputBuffer& out) {
+void decode_pattern3_zlib(ByteView comp, OutputBuffer& out, DecoderContext& ctx) {
     if (comp.empty()) {
         throw Error("zlib stream is empty");
     }
-    if (!try_fast_inflate(comp, out)) {
-        stream_inflate(comp, out);
+    ZlibState& state = zlib_state(ctx);
+    if (!try_fast_inflate(comp, out, state.fast)) {
+        stream_inflate(comp, out, state.strm);
     }
 }
 
-void decode_pattern7_zero_plus_zlib(ByteView comp, OutputBuffer& out) {
-    decode_pattern3_zlib(comp, out);
+void decode_pattern7_zero_plus_zlib(ByteView comp, OutputBuffer& out, DecoderContext& ctx) {
+    decode_pattern3_zlib(comp, out, ctx);
 }
 
 }  // namespace zuv

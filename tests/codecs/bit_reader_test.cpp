@@ -1,4 +1,4 @@
-#include "zuv/bit_reader.h"
+#include "bit_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,15 @@
 // Whole archives that use every pattern, restored through the public entry
-// points, and a pattern-1 chunk that claims more than the memory limit.
+// points, and a pattern-1 chunk far larger than the in-flight window.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "restored_bytes.h"
-#include "zuv/file_io.h"
-#include "zuv/zuv.h"
+#include "zuv/restore.h"
 #include "zuv_encoder.h"
 
 namespace zuv::test {
@@ -18,8 +17,13 @@ namespace {
 
 void ignore_log(std::string_view /*line*/) {}
 
-Bytes restore(ByteView archive, const DecodeOptions& options = {}) {
-    return joined(decode_archive(archive, ignore_log, options));
+Bytes restore(ByteView archive, const RunOptions& options = {}) {
+    return decode_archive(archive, ignore_log, options);
+}
+
+Bytes read_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 void write_file(const std::filesystem::path& path, ByteView bytes) {
@@ -80,19 +84,22 @@ TEST(MixedArchiveTest, DecompressWritesTheRestoredFile) {
     write_file(dir / "mixed.zuv", mixed.archive);
 
     decompress_zuv(dir / "mixed.zuv", dir / "mixed.exe", ignore_log);
-    EXPECT_EQ(read_whole_file(dir / "mixed.exe"), mixed.restored);
+    EXPECT_EQ(read_file(dir / "mixed.exe"), mixed.restored);
     fs::remove_all(dir);
 }
 
-TEST(MixedArchiveTest, PrefixCodeChunkPastTheMemoryLimitFails) {
-    const Bytes archive = build_archive({chunk(1, Bytes(std::size_t{1} << 20, 0x00))});
-    ASSERT_LT(archive.size(), 100U);
-    try {
-        restore(archive, {.memory_limit = std::size_t{64} << 10});
-        FAIL() << "a 1 MiB chunk fitted into 64 KiB";
-    } catch (const Error& error) {
-        EXPECT_NE(std::string(error.what()).find("would not fit in memory"), std::string::npos)
-            << error.what();
+// 64 MiB from a payload of a few kilobytes, under a memory limit of
+// 64 KiB: the chunk streams through the window and is never held whole.
+TEST(MixedArchiveTest, PrefixCodeChunkFarPastTheWindowStreams) {
+    constexpr std::size_t RUNS = 1024;
+    const Bytes plain(RUNS * 65535, 0x00);
+    const Bytes archive =
+        build_archive({Record{1, prefix_code_zero_runs(RUNS), chunk_hash_first4(plain), {}},
+                       chunk(0, bytes_of("tail"))});
+    ASSERT_LT(archive.size(), 4096U);
+    for (const unsigned threads : {1U, 2U}) {
+        EXPECT_EQ(restore(archive, {.threads = threads, .memory_limit = std::size_t{64} << 10}),
+                  concat({plain, bytes_of("tail")}));
     }
 }
 

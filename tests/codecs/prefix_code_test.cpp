@@ -6,7 +6,7 @@
 
 #include "decode_to_bytes.h"
 #include "zuv/pattern_decoders.h"
-#include "zuv/prefix_code_reference.h"
+#include "prefix_code_reference.h"
 #include "zuv_encoder.h"
 
 namespace zuv::test {

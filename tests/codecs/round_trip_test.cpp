@@ -9,7 +9,7 @@
 
 #include "decode_to_bytes.h"
 #include "zuv/pattern_decoders.h"
-#include "zuv/prefix_code_reference.h"
+#include "prefix_code_reference.h"
 #include "zuv_encoder.h"
 
 namespace zuv::test {
@@ -52,7 +52,7 @@ TEST(RoundTripTest, EncodedPayloadsDecodeToThePlainBytes) {
         for (const std::uint8_t pattern : PATTERNS) {
             SCOPED_TRACE(pattern);
             const Bytes payload = encode_payload(pattern, plain.bytes);
-            EXPECT_EQ(decode_to_bytes(PATTERN_DECODERS[pattern], payload), plain.bytes);
+            EXPECT_EQ(decode_to_bytes(PATTERN_DECODERS[pattern].decode, payload), plain.bytes);
         }
         EXPECT_EQ(decode_to_bytes(decode_pattern1_reference, prefix_code_compress(plain.bytes)),
                   plain.bytes);
@@ -60,11 +60,11 @@ TEST(RoundTripTest, EncodedPayloadsDecodeToThePlainBytes) {
 }
 
 // Decoders write ahead of themselves; what earlier chunks left must survive,
-// and a chunk that exactly reaches the memory limit must still fit, even
-// when its payload ends in runs of length 0. (For pattern 1 there are enough
+// and a chunk that exactly fills the window must still fit, even when its
+// payload ends in runs of length 0. (For pattern 1 there are enough
 // of them that the last literals are written by the fast path, whose stores
 // a sanitizer build then checks against the buffer's end.)
-TEST(RoundTripTest, AppendsBehindEarlierBytesUpToTheExactLimit) {
+TEST(RoundTripTest, AppendsBehindEarlierBytesUpToTheExactWindow) {
     struct Case {
         std::uint8_t pattern;
         Bytes empty_runs;
@@ -76,14 +76,32 @@ TEST(RoundTripTest, AppendsBehindEarlierBytesUpToTheExactLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
         const Bytes payload = concat({encode_payload(c.pattern, plain), c.empty_runs});
+        MemoryLimit memory;
+        DecoderContext ctx(memory, true);
         OutputBuffer exact(expected.size());
         exact.append(earlier);
-        PATTERN_DECODERS[c.pattern](payload, exact);
+        PATTERN_DECODERS[c.pattern].decode(payload, exact, ctx);
         EXPECT_EQ(Bytes(exact.view().begin(), exact.view().end()), expected);
 
         OutputBuffer one_short(expected.size() - 1);
         one_short.append(earlier);
-        EXPECT_THROW(PATTERN_DECODERS[c.pattern](payload, one_short), Error);
+        EXPECT_THROW(PATTERN_DECODERS[c.pattern].decode(payload, one_short, ctx),
+                     DeferToCommitter);
+    }
+}
+
+// A chunk larger than its window goes out a window at a time; the pieces
+// join to exactly the chunk, wherever the window boundaries fall.
+TEST(RoundTripTest, StreamingThroughSmallWindowsGivesTheSameBytes) {
+    const Bytes plain = concat({code_like_bytes(200000, 4), Bytes(70000, 0x00), Bytes(9000, 0xFF),
+                                code_like_bytes(5000, 5)});
+    for (const std::uint8_t pattern : PATTERNS) {
+        SCOPED_TRACE(pattern);
+        const Bytes payload = encode_payload(pattern, plain);
+        for (const std::size_t window : {std::size_t{1}, std::size_t{4096}, std::size_t{65539}}) {
+            SCOPED_TRACE(window);
+            EXPECT_EQ(decode_streaming(PATTERN_DECODERS[pattern].decode, payload, window), plain);
+        }
     }
 }
 

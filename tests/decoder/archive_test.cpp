@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "restored_bytes.h"
+#include "decode_to_bytes.h"
 #include "zuv/pattern_decoders.h"
-#include "zuv/zuv.h"
+#include "zuv/restore.h"
 #include "zuv_encoder.h"
 
 namespace zuv {
@@ -29,7 +29,7 @@ RunResult run(const Bytes& archive) {
     RunResult result;
     const LogSink sink = [&](std::string_view line) { result.log.emplace_back(line); };
     try {
-        result.output = test::joined(decode_archive(archive, sink));
+        result.output = decode_archive(archive, sink);
     } catch (const Error& e) {
         result.error = e.what();
     }
@@ -171,23 +171,8 @@ TEST(Archive, UnknownPatternFailsWithItsIdentifierAfterItsLine) {
 TEST(Archive, StoredAndZlibTwinsDecodeAlike) {
     for (const auto& [a, b] : {std::pair{0, 5}, std::pair{3, 7}}) {
         const Bytes payload = test::encode_payload(static_cast<std::uint8_t>(a), HELLO);
-        OutputBuffer out_a;
-        OutputBuffer out_b;
-        PATTERN_DECODERS[a](payload, out_a);
-        PATTERN_DECODERS[b](payload, out_b);
-        EXPECT_TRUE(std::ranges::equal(out_a.view(), out_b.view()));
-    }
-}
-
-TEST(Archive, RestoredDataPastTheMemoryLimitFailsClearly) {
-    const Bytes big(5000, 0x41);
-    try {
-        decode_archive(build_archive({chunk(3, big)}), [](std::string_view) {},
-                       {.memory_limit = 4096});
-        FAIL() << "expected an error";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("would not fit in memory"), std::string::npos)
-            << e.what();
+        EXPECT_EQ(test::decode_to_bytes(PATTERN_DECODERS[a].decode, payload),
+                  test::decode_to_bytes(PATTERN_DECODERS[b].decode, payload));
     }
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "zuv/file_io.h"
+#include "zuv/input_file.h"
 #include "zuv/zuv.h"
 #include "zuv_encoder.h"
 
@@ -107,7 +107,7 @@ TEST_F(Decompress, PlatformFailuresNameThePathAndTheReason) {
 
     // An input that never ends is refused before it fills the memory.
     try {
-        read_whole_file("/dev/zero", std::size_t{1} << 20);
+        const InputFile endless("/dev/zero", std::size_t{1} << 20);
         ADD_FAILURE() << "an endless input was read";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "Cannot read '/dev/zero': File too large");

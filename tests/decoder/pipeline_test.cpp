@@ -3,12 +3,12 @@
 // and broken archives alike.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "restored_bytes.h"
-#include "zuv/zuv.h"
+#include "zuv/restore.h"
 #include "zuv_encoder.h"
 
 namespace zuv {
@@ -26,12 +26,12 @@ struct Outcome {
 };
 
 Outcome run(const Bytes& archive, unsigned threads,
-            std::size_t memory_limit = default_memory_limit()) {
+            std::uint64_t memory_limit = default_memory_limit()) {
     Outcome outcome;
     const LogSink sink = [&](std::string_view line) { outcome.log.emplace_back(line); };
     try {
-        outcome.output = test::joined(
-            decode_archive(archive, sink, {.memory_limit = memory_limit, .threads = threads}));
+        outcome.output =
+            decode_archive(archive, sink, {.threads = threads, .memory_limit = memory_limit});
     } catch (const Error& e) {
         outcome.error = e.what();
     }
@@ -74,22 +74,62 @@ TEST(Pipeline, AnyThreadCountGivesTheOneThreadRun) {
     EXPECT_GT(failures, 30);  // the corpus really exercises failures
 }
 
-TEST(Pipeline, RunningOutOfMemoryGivesTheOneThreadOutcome) {
-    // Chunks decoded ahead share the budget with the record being committed,
-    // so without care a record could run out of memory only because others
-    // were decoded beside it.
-    const Bytes big(600 << 10, 0x00);
-    test::Record wrong = chunk(1, big);
+TEST(Pipeline, ChunksTooLargeForABatchGiveTheOneThreadOutcome) {
+    // Chunks that outgrow a batch's window, and payloads too large to take
+    // into a batch, are restored on the committing thread as streams, while
+    // the records behind them are decoded ahead.
+    const Bytes zeros(std::size_t{6} << 20, 0x00);
+    const Bytes code = test::code_like_bytes(std::size_t{3} << 20, 7);
+    test::Record wrong = chunk(1, zeros);
     wrong.hash[0] ^= 1;
-    const std::size_t limit = 1100 << 10;
-    for (const Bytes& archive :
-         {build_archive({chunk(1, big), wrong, chunk(2, big)}),
-          build_archive({chunk(0, big), chunk(1, big), chunk(3, big), chunk(1, big)})}) {
-        const Outcome reference = run(archive, 1, limit);
-        ASSERT_NE(reference.error, "");
-        for (int repeat = 0; repeat < 50; ++repeat) {
-            ASSERT_EQ(run(archive, 2, limit), reference) << "repeat " << repeat;
+    std::vector<test::Record> records = {chunk(1, zeros), chunk(0, code), chunk(3, code)};
+    for (std::uint32_t i = 0; i < 200; ++i) {
+        records.push_back(chunk(static_cast<std::uint8_t>(i % 8), test::code_like_bytes(900, i)));
+    }
+    const Bytes valid = build_archive(records);
+    records.insert(records.begin() + 2, wrong);
+    const Bytes broken = build_archive(records);
+    for (const Bytes& archive : {valid, broken}) {
+        const Outcome reference = run(archive, 1);
+        for (int repeat = 0; repeat < 5; ++repeat) {
+            ASSERT_EQ(run(archive, 2), reference) << "repeat " << repeat;
         }
+    }
+    EXPECT_EQ(run(valid, 2).error, "");
+    EXPECT_EQ(run(broken, 2).error, "Chunk hash mismatch");
+}
+
+// A record's line is logged once the records before it have committed, not
+// once its own chunk is decoded: here the line of a 16 GiB chunk cancels the
+// run, which then ends long before that chunk could have been restored.
+TEST(Pipeline, ARecordsLineComesBeforeItsChunkAndCancelStopsTheRun) {
+    constexpr std::size_t RUNS = (std::size_t{16} << 30) / 65535;
+    const std::uint64_t huge = std::uint64_t{RUNS} * 65535;
+    const test::Record record{1, test::prefix_code_zero_runs(RUNS), {}, std::nullopt};
+    const Bytes archive = build_archive({chunk(0, test::bytes_of("head")), record});
+    for (const unsigned threads : {1U, 2U}) {
+        std::atomic<bool> cancel{false};
+        std::uint64_t restored_at_end = 0;
+        RunOptions options{.threads = threads};
+        options.hooks.cancel = &cancel;
+        options.hooks.progress = [&](const Progress& p) { restored_at_end = p.restored; };
+        std::vector<std::string> log;
+        try {
+            decode_archive(
+                archive,
+                [&](std::string_view line) {
+                    log.emplace_back(line);
+                    if (line.starts_with("Chunk pattern 1")) {
+                        cancel = true;
+                    }
+                },
+                options);
+            ADD_FAILURE() << "the run was not cancelled";
+        } catch (const CancelledError& e) {
+            EXPECT_STREQ(e.what(), "Cancelled; the output was not written.");
+        }
+        EXPECT_EQ(log.size(), 3U);
+        EXPECT_LT(restored_at_end, huge);
     }
 }
 

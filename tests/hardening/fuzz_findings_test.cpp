@@ -2,11 +2,11 @@
 // test fails on the code as it was before the fix.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
+#include "decode_to_bytes.h"
+#include "prefix_code_reference.h"
 #include "zuv/pattern_decoders.h"
-#include "zuv/prefix_code_reference.h"
 #include "zuv_encoder.h"
 
 namespace zuv {
@@ -14,10 +14,9 @@ namespace {
 
 constexpr std::size_t MiB = std::size_t{1} << 20;
 
-std::string decode_error(ChunkDecoder decoder, ByteView comp, std::size_t memory_limit) {
-    OutputBuffer out(memory_limit);
+std::string decode_error(ChunkDecoder decoder, ByteView comp, std::uint64_t memory_limit) {
     try {
-        decoder(comp, out);
+        test::decode_to_bytes(decoder, comp, memory_limit);
     } catch (const Error& e) {
         return e.what();
     }
@@ -31,13 +30,8 @@ TEST(FuzzFindings, AnLzmaHeaderClaimingAFourGibibyteDictionaryIsRefusedUpFront) 
     const Bytes header = {0x5D, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                           0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x3A, 0x29, 0xCA, 0x1D};
     const std::string error = decode_error(decode_pattern4_lzma, header, 16 * MiB);
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(
-        error, match,
-        std::regex("Not enough memory to decode the LZMA stream: its dictionary needs ([0-9]+) "
-                   "bytes, and at most 16777216 bytes can be held")))
-        << error;
-    EXPECT_GT(std::stoull(match[1]), std::uint64_t{4} << 30);
+    EXPECT_TRUE(error.starts_with("Not enough memory to decode the LZMA stream")) << error;
+    EXPECT_NE(error.find("4.0 GiB"), std::string::npos) << error;
 }
 
 TEST(FuzzFindings, AFailedZlibStreamLeavesNothingForTheNextChunk) {
@@ -48,9 +42,7 @@ TEST(FuzzFindings, AFailedZlibStreamLeavesNothingForTheNextChunk) {
     broken[2] = 0x07;  // a final block of the reserved type 3
     // Decoded from a copy that is freed right after.
     EXPECT_NE(decode_error(decode_pattern3_zlib, Bytes(broken), 16 * MiB), "");
-    OutputBuffer out(16 * MiB);
-    decode_pattern3_zlib(test::zlib_compress(plain), out);
-    EXPECT_TRUE(std::ranges::equal(out.view(), plain));
+    EXPECT_EQ(test::decode_to_bytes(decode_pattern3_zlib, test::zlib_compress(plain)), plain);
 }
 
 TEST(FuzzFindings, APatternOneZeroRunOfNothingWritesNothing) {
@@ -59,11 +51,9 @@ TEST(FuzzFindings, APatternOneZeroRunOfNothingWritesNothing) {
     Bytes zeros_then_f(40, 0x00);
     zeros_then_f.push_back(0x66);
     for (const Bytes& comp : {Bytes{0x00}, zeros_then_f}) {
-        OutputBuffer fast(16 * MiB);
-        OutputBuffer reference(16 * MiB);
-        decode_pattern1_zuv(comp, fast);
-        decode_pattern1_reference(comp, reference);
-        EXPECT_TRUE(std::ranges::equal(fast.view(), reference.view())) << comp.size();
+        EXPECT_EQ(test::decode_to_bytes(decode_pattern1_zuv, comp),
+                  test::decode_to_bytes(decode_pattern1_reference, comp))
+            << comp.size();
     }
 }
 

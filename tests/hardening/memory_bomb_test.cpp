@@ -1,22 +1,24 @@
 // Memory bombs: archives of a few kilobytes whose chunks claim far more than
-// the memory limit. Every decoder family ends in the memory error, which
-// names the size that would have been needed, and the process never grows
-// much past the limit on the way there.
-#include <sys/resource.h>
+// the machine could hold. Every decoder family restores them exactly, in
+// memory that does not grow with the claim: chunks stream to the output file.
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
-#include "restored_bytes.h"
 #include "scratch_dir.h"
+#include "zuv/sha256.h"
 #include "zuv/zuv.h"
 #include "zuv_encoder.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -55,22 +57,12 @@ std::size_t status_bytes(const std::string& field) {
 std::optional<std::size_t> peak_growth(const std::function<void()>& run) {
     const std::size_t before = status_bytes("VmRSS");
     if (!(std::ofstream("/proc/self/clear_refs") << "5" << std::flush) || before == 0) {
+        run();
         return std::nullopt;
     }
     run();
     const std::size_t peak = status_bytes("VmHWM");
     return peak > before ? peak - before : 0;
-}
-
-// Pattern 1: `codes` codes of prefix 0 and count 65535, 17 bits each.
-Bytes zero_run_codes(std::size_t codes) {
-    Bytes out((codes * 17 + 7) / 8, 0);
-    for (std::size_t bit = 0; bit < codes * 17; ++bit) {
-        if (bit % 17 != 0) {
-            out[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
-        }
-    }
-    return out;
 }
 
 // Patterns 2 and 6: `pairs` pairs of the marker and the count 255.
@@ -89,120 +81,65 @@ Bytes xz_zeros(std::size_t copies) {
     return test::concat(all);
 }
 
+// The check value of `size` bytes of `value`, hashed a piece at a time.
+ChunkHash hash_of_fill(std::size_t size, std::uint8_t value) {
+    const Bytes piece(MiB, value);
+    Sha256 sha;
+    for (std::size_t left = size; left != 0;) {
+        const std::size_t n = std::min(left, piece.size());
+        sha.update(ByteView(piece).first(n));
+        left -= n;
+    }
+    return sha.first4();
+}
+
 struct Bomb {
     const char* name;
     std::uint8_t pattern;
     Bytes payload;
-    std::size_t claim;         // what the payload decodes to
-    std::size_t memory_limit;  // lowered so the bomb goes off at once
+    std::size_t claim;  // what the payload decodes to
+    std::uint8_t fill;  // the one byte value it decodes to
 };
 
-// Runs the archive with the payload as its one chunk; returns the error.
-std::string detonate(const Bomb& bomb, unsigned threads) {
-    const Bytes archive = test::build_archive({test::Record{bomb.pattern, bomb.payload, {}, {}}});
-    try {
-        decode_archive(archive, [](std::string_view) {},
-                       {.memory_limit = bomb.memory_limit, .threads = threads});
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "";
-}
+class MemoryBomb : public test::ScratchDir {};
 
-TEST(MemoryBomb, EveryFamilyStopsAtTheLimitWithASizedError) {
+TEST_F(MemoryBomb, EveryFamilyRestoresInMemoryThatDoesNotGrowWithTheClaim) {
     const std::vector<Bomb> bombs = {
-        {"prefix code", 1, zero_run_codes(2000), 2000 * std::size_t{65535}, 1 * MiB},
-        {"zero runs", 2, full_runs(0x00, 8 * KiB), 8 * KiB * 255, 256 * KiB},
-        {"FF runs", 6, full_runs(0xFF, 8 * KiB), 8 * KiB * 255, 256 * KiB},
-        {"zlib", 3, test::zlib_compress(Bytes(64 * MiB, 0), 9), 64 * MiB, 1 * MiB},
-        // The limit also holds the LZMA dictionary (8 MiB here), so it is larger.
-        {"xz", 4, xz_zeros(16), 16 * 16 * MiB, 16 * MiB},
+        {"prefix code", 1, test::prefix_code_zero_runs(4000), 4000 * std::size_t{65535}, 0x00},
+        {"zero runs", 2, full_runs(0x00, 64 * KiB), 64 * KiB * 255, 0x00},
+        {"FF runs", 6, full_runs(0xFF, 64 * KiB), 64 * KiB * 255, 0xFF},
+        {"zlib", 3, test::zlib_compress(Bytes(256 * MiB, 0), 9), 256 * MiB, 0x00},
+        {"xz", 4, xz_zeros(16), 16 * 16 * MiB, 0x00},
     };
-    const std::regex sized(
-        "Restored data would not fit in memory: it would exceed ([0-9]+) bytes, and at most "
-        "([0-9]+) bytes can be held");
     for (const Bomb& bomb : bombs) {
         SCOPED_TRACE(bomb.name);
-        EXPECT_LT(bomb.payload.size(), 70 * KiB);
-        for (const unsigned threads : {1U, 2U}) {
-            std::string error;
-            const std::optional<std::size_t> growth =
-                peak_growth([&] { error = detonate(bomb, threads); });
-            std::smatch match;
-            ASSERT_TRUE(std::regex_match(error, match, sized)) << error;
-            EXPECT_GT(std::stoull(match[1]), bomb.memory_limit);
-            EXPECT_LE(std::stoull(match[1]), bomb.claim);
-            EXPECT_EQ(std::stoull(match[2]), bomb.memory_limit);
-            if (growth && bomb.claim >= 16 * MiB) {  // smaller claims are within noise
-                EXPECT_LT(*growth, bomb.claim / 4) << "peak growth " << *growth;
-            }
+        EXPECT_LT(bomb.payload.size(), 400 * KiB);
+        const Bytes archive = test::build_archive(
+            {test::Record{bomb.pattern, bomb.payload, hash_of_fill(bomb.claim, bomb.fill), {}}});
+        test::write_file(dir_ / "bomb.zuv", archive);
+        const std::optional<std::size_t> growth = peak_growth(
+            [&] { decompress_zuv(dir_ / "bomb.zuv", dir_ / "out.exe", [](std::string_view) {}); });
+        EXPECT_EQ(std::filesystem::file_size(dir_ / "out.exe"), bomb.claim);
+        if (growth && !UNDER_ASAN) {
+            // The in-flight window and the decoders' own state, nothing more.
+            EXPECT_LT(*growth, 80 * MiB) << "peak growth " << *growth;
         }
     }
 }
 
-TEST(MemoryBomb, TheLimitSpansAllChunksOfARun) {
-    // Three honest chunks, each over a third of the limit: the third fails.
-    const Bytes third(MiB / 2, 0);
-    const Bytes archive =
-        test::build_archive({test::chunk(1, third), test::chunk(2, third), test::chunk(3, third)});
-    std::vector<std::string> log;
-    try {
-        decode_archive(archive, [&](std::string_view line) { log.emplace_back(line); },
-                       {.memory_limit = MiB + KiB, .threads = 1});
-        FAIL() << "expected the memory error";
-    } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Restored data would not fit in memory", 0), 0U)
-            << e.what();
-    }
-    EXPECT_EQ(log.size(), 4U);
-}
-
-TEST(MemoryBomb, GrowingNearTheLimitDoesNotCopyOnEveryAppend) {
-    // A limit that is no power of two: doubling overshoots it well before it
-    // is reached, and the buffer must not then creep up one append at a time.
-    OutputBuffer out(3 * MiB + 12345);
-    std::size_t moves = 0;
-    const std::uint8_t* where = out.data();
-    EXPECT_THROW(
-        for (;;) {
-            out.append_fill(4 * KiB, 0x00);
-            moves += out.data() != where ? 1 : 0;
-            where = out.data();
-        },
-        Error);
-    EXPECT_GE(out.size(), 3 * MiB);
-    EXPECT_LT(moves, 20U);  // doubling from 4 KiB, then one last step
-}
-
-TEST(MemoryBomb, AFourGibibyteReserveTouchesNothing) {
-    // original_size can claim 4 GiB; a capacity hint of that size is free
-    // until written, and one beyond a small limit is simply not taken.
-    OutputBuffer roomy;
-    const std::optional<std::size_t> growth = peak_growth([&] {
-        roomy.reserve(std::size_t{4} << 30);
-        roomy.append(test::bytes_of("MZ"));
-    });
-    EXPECT_EQ(roomy.size(), 2U);
-    if (growth && !UNDER_ASAN) {  // which writes the shadow of every allocated byte
-        EXPECT_LT(*growth, 64 * MiB);
-    }
-    OutputBuffer small(MiB);
-    small.reserve(std::size_t{4} << 30);
-    small.append_fill(MiB, 0x00);
-    EXPECT_THROW(small.append_fill(1, 0x00), Error);
-}
-
+#ifndef _WIN32
 class MemoryBombDeathTest : public test::ScratchDir {};
 
-TEST_F(MemoryBombDeathTest, TheDefaultLimitEndsInTheSameErrorWhenMemoryRunsOut) {
+TEST_F(MemoryBombDeathTest, ARestoreLargerThanTheAddressSpaceSucceeds) {
     if (UNDER_ASAN) {
         GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so RLIMIT_AS "
                         "cannot stand in for a machine's memory";
     }
-    // A 48 KiB archive restoring to 1.5 GB, run with the real default limit in
-    // a child whose address space (1 GiB) is smaller than the restored data:
-    // the allocation that fails ends the run in the memory error at once.
-    const Bytes archive = test::build_archive({test::Record{1, zero_run_codes(23000), {}, {}}});
+    // A 48 KiB archive restoring to 1.5 GB, in a child whose address space
+    // (1 GiB) is smaller than the restored file.
+    constexpr std::size_t CODES = 23000;
+    const Bytes archive = test::build_archive({test::Record{
+        1, test::prefix_code_zero_runs(CODES), hash_of_fill(CODES * 65535, 0x00), {}}});
     ASSERT_LT(archive.size(), 50 * KiB);
     test::write_file(dir_ / "bomb.zuv", archive);
     const auto run_in_small_address_space = [&] {
@@ -212,16 +149,14 @@ TEST_F(MemoryBombDeathTest, TheDefaultLimitEndsInTheSameErrorWhenMemoryRunsOut) 
             decompress_zuv(dir_ / "bomb.zuv", dir_ / "out.exe", [](std::string_view) {});
         } catch (const Error& e) {
             std::fprintf(stderr, "%s\n", e.what());
-            std::exit(0);
+            std::exit(1);
         }
-        std::exit(1);
+        std::exit(0);
     };
-    EXPECT_EXIT(run_in_small_address_space(), ::testing::ExitedWithCode(0),
-                "Restored data would not fit in memory: it would exceed [0-9]+ bytes, and at "
-                "most " +
-                    std::to_string(default_memory_limit()) + " bytes can be held");
-    EXPECT_EQ(names(), std::vector<std::string>{"bomb.zuv"});
+    EXPECT_EXIT(run_in_small_address_space(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "out.exe"), CODES * 65535);
 }
+#endif
 
 }  // namespace
 }  // namespace zuv

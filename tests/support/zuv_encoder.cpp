@@ -139,6 +139,17 @@ Bytes prefix_code_compress(ByteView plain) {
     return bits.finish();
 }
 
+Bytes prefix_code_zero_runs(std::size_t runs) {
+    constexpr std::size_t CODE_BITS = 17;  // prefix 0, then a count of all ones
+    Bytes out((runs * CODE_BITS + 7) / 8, 0);
+    for (std::size_t bit = 0; bit < runs * CODE_BITS; ++bit) {
+        if (bit % CODE_BITS != 0) {
+            out[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
+        }
+    }
+    return out;
+}
+
 Bytes run_length_compress(ByteView plain, std::uint8_t marker) {
     constexpr std::size_t MAX_COUNT = 0xFF;
     Bytes out;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "zuv/bytes.h"
-#include "zuv/chunk_hash.h"
+#include "zuv/sha256.h"
 
 namespace zuv::test {
 
@@ -22,6 +22,9 @@ Bytes xz_compress(ByteView plain, std::uint32_t check = 4 /* LZMA_CHECK_CRC64 */
 Bytes lzma_alone_compress(ByteView plain);
 // Pattern 1: zero runs, FF FF pairs, table bytes by index, other bytes in full.
 Bytes prefix_code_compress(ByteView plain);
+// Pattern 1 straight from the code: `runs` runs of 65,535 zero bytes (17
+// bits each), for chunks far too large to build from plain bytes.
+Bytes prefix_code_zero_runs(std::size_t runs);
 // Patterns 2 and 6: runs of `marker` as (marker, count) pairs, except a
 // single marker that ends the input, which is written bare.
 Bytes run_length_compress(ByteView plain, std::uint8_t marker);

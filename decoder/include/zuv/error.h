@@ -10,10 +10,10 @@ class Error : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The run's memory budget, or the system's memory, ran out.
-class MemoryLimitError : public Error {
+// The run was stopped through RunHooks::cancel.
+class CancelledError : public Error {
   public:
-    using Error::Error;
+    CancelledError() : Error("Cancelled; the output was not written.") {}
 };
 
 }  // namespace zuv

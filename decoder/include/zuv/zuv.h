@@ -1,4 +1,4 @@
-// The archive decoder's public entry points.
+// The archive decoder's public entry point.
 //
 // A ZUV archive is the 3-byte magic "ZUV", a 4-byte big-endian original size
 // (reported, never checked), then chunk records back to back to the end of the
@@ -7,46 +7,44 @@
 // chunks joined in record order.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <string>
 #include <string_view>
 
-#include "zuv/bytes.h"
 #include "zuv/error.h"
-#include "zuv/output_buffer.h"
-#include "zuv/restored_file.h"
 
 namespace zuv {
 
-// Receives one log line, without a trailing line break.
+// Receives one log line, without a trailing line break. Always called on the
+// thread that called decompress_zuv.
 using LogSink = std::function<void(std::string_view line)>;
 
-// A chunk decoder appends the chunk decoded from `comp` to `out` and leaves
-// what `out` held before untouched. It throws Error when the payload is
-// rejected. Appending (rather than returning a fresh string) lets the driver
-// decode every chunk straight into its place in the restored file.
-using ChunkDecoder = void (*)(ByteView comp, OutputBuffer& out);
+// Where a run has got to.
+struct Progress {
+    std::uint64_t archive_size = 0;     // bytes in the archive file
+    std::uint64_t archive_decoded = 0;  // of those, bytes decoded so far
+    std::uint64_t chunk = 0;            // 1-based number of the record being decoded
+    std::uint64_t restored = 0;         // bytes of the restored file produced so far
+};
+
+// Receives progress several times a second at most; any thread may call it.
+using ProgressSink = std::function<void(const Progress& progress)>;
+
+// Optional hooks of a run beside its log.
+struct RunHooks {
+    ProgressSink progress;
+    // Set from any thread to stop the run: it ends within a fraction of a
+    // second with CancelledError, and the output path is left untouched.
+    const std::atomic<bool>* cancel = nullptr;
+};
 
 // Restores the archive at `in_path` into `out_path`, logging progress to
 // `log`. Throws Error on any failure; the file at `out_path` is replaced only
 // once every chunk has decoded and passed its check, and never left half
 // written. Holds no state between calls.
 void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem::path& out_path,
-                    const LogSink& log);
-
-struct DecodeOptions {
-    // Caps the memory that decoded chunks may take (tests and fuzzers lower it).
-    std::size_t memory_limit = default_memory_limit();
-    // Threads that decode chunks; 0 means one per core, and 1 decodes on the
-    // calling thread. Any count gives the same output, log lines and errors.
-    unsigned threads = 0;
-};
-
-// Everything from the archive's bytes to the restored file, without touching
-// the file system; decompress_zuv is this plus reading and writing files. The
-// result refers to stored payloads inside `archive`, which must outlive it.
-RestoredFile decode_archive(ByteView archive, const LogSink& log,
-                            const DecodeOptions& options = {});
+                    const LogSink& log, const RunHooks& hooks = {});
 
 }  // namespace zuv

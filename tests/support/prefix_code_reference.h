@@ -3,10 +3,10 @@
 // format that tests, benchmarks and fuzzers hold decode_pattern1_zuv against.
 #pragma once
 
-#include "zuv/zuv.h"
+#include "zuv/pattern_decoders.h"
 
 namespace zuv {
 
-void decode_pattern1_reference(ByteView comp, OutputBuffer& out);
+void decode_pattern1_reference(ByteView comp, OutputBuffer& out, DecoderContext& ctx);
 
 }  // namespace zuv

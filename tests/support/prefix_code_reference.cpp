@@ -1,13 +1,13 @@
 // Pattern 1, bit by bit: the end of the data is tested only before the first
 // bit of a code, and BitReader supplies zeros for whatever a cut code lacks.
-#include "zuv/prefix_code_reference.h"
+#include "prefix_code_reference.h"
 
-#include "zuv/bit_reader.h"
+#include "bit_reader.h"
 #include "zuv/prefix_code.h"
 
 namespace zuv {
 
-void decode_pattern1_reference(ByteView comp, OutputBuffer& out) {
+void decode_pattern1_reference(ByteView comp, OutputBuffer& out, DecoderContext& /*ctx*/) {
     BitReader reader(comp);
     while (!reader.eof()) {
         // Prefixes 0 and 10 both introduce a run of zeros.

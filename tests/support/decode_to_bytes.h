@@ -1,0 +1,48 @@
+// Runs one chunk decoder outside the pipeline, for tests of the decoders.
+#pragma once
+
+#include <cstddef>
+
+#include "zuv/chunk_stream.h"
+#include "zuv/decoder_context.h"
+#include "zuv/memory_limit.h"
+#include "zuv/output_buffer.h"
+#include "zuv/pattern_decoders.h"
+#include "zuv/restored_output.h"
+#include "zuv/run_progress.h"
+
+namespace zuv::test {
+
+// A window no test chunk reaches.
+inline constexpr std::size_t UNBOUNDED_WINDOW = std::size_t{1} << 40;
+
+// What one chunk decoder appends to an empty output held whole.
+inline Bytes decode_to_bytes(ChunkDecoder decoder, ByteView comp,
+                             std::uint64_t memory_limit = default_memory_limit()) {
+    MemoryLimit memory(memory_limit);
+    DecoderContext ctx(memory, true);
+    OutputBuffer out(UNBOUNDED_WINDOW);
+    decoder(comp, out, ctx);
+    return {out.view().begin(), out.view().end()};
+}
+
+// The same through a window of `window` bytes that hands each full window
+// on, as the pipeline does with a chunk too large to hold.
+inline Bytes decode_streaming(ChunkDecoder decoder, ByteView comp, std::size_t window,
+                              std::uint64_t memory_limit = default_memory_limit()) {
+    MemoryLimit memory(memory_limit);
+    DecoderContext ctx(memory, true);
+    Bytes restored;
+    RestoredOutput output({.memory = &restored});
+    const RunHooks hooks;
+    RunProgress progress(hooks, comp.size());
+    ChunkStream stream(output, progress);
+    OutputBuffer out(window);
+    out.stream_to(&stream);
+    stream.begin(0);
+    decoder(comp, out, ctx);
+    out.flush();
+    return restored;
+}
+
+}  // namespace zuv::test
