@@ -22,8 +22,9 @@ set(CMAKE_RANLIB /usr/bin/${mingw_triple}-ranlib CACHE FILEPATH "")
 # Clang looks for a MinGW libstdc++ of its own; point it at GCC's.
 set(CMAKE_CXX_FLAGS_INIT
     "-nostdinc++ -isystem ${mingw_gcc_dir}/include/c++ -isystem ${mingw_gcc_dir}/include/c++/${mingw_triple} -isystem ${mingw_gcc_dir}/include/c++/backward")
-# -pthread brings in winpthreads, which libstdc++'s threads need.
-set(mingw_link_flags "-L${mingw_gcc_dir} -pthread -static")
+# -pthread brings in winpthreads, which libstdc++'s threads need. The include
+# flags above reach the link too, where clang would warn that they go unused.
+set(mingw_link_flags "-L${mingw_gcc_dir} -pthread -static -Wno-unused-command-line-argument")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${mingw_link_flags}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${mingw_link_flags}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${mingw_link_flags}")

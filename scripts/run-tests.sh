@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test suite: the
-# release build, the same tests under AddressSanitizer and
+# relwithdebinfo build, the Windows build under wine (checked against the
+# Linux build's console transcripts), the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer (with the fuzz seed corpora replayed), and a
 # short run of every fuzz target. Any failure, sanitizer report or crash
 # fails the script.
@@ -8,9 +9,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-cmake --preset release
-cmake --build --preset release
-ctest --preset release
+cmake --preset relwithdebinfo
+cmake --build --preset relwithdebinfo
+ctest --preset relwithdebinfo
+
+scripts/windows-build-and-test.sh
 
 cmake --preset asan
 cmake --build --preset asan
