@@ -67,7 +67,9 @@ void decode_as_stream(const RecordHeader& record, ByteView payload, OutputBuffer
     pattern.decode(payload, out, ctx);
     out.flush();
     out.clear();
-    check_chunk(record, stream.finish());
+    if (stream.hashing()) {
+        check_chunk(record, stream.finish());
+    }
 }
 
 void restore_from_archive(const RecordHeader& record, const InputFile& archive, OutputBuffer& out,
@@ -75,6 +77,9 @@ void restore_from_archive(const RecordHeader& record, const InputFile& archive, 
     const PatternEntry& pattern = pattern_of(record);
     if (!pattern.stored) {
         if (!ctx.take_memory(record.payload_size)) {
+            if (!ctx.may_wait() && record.payload_size <= ctx.memory().limit()) {
+                throw DeferToCommitter{};  // others hold the memory for now
+            }
             throw Error("Not enough memory to hold a payload of " +
                         readable_size(record.payload_size) + ": this machine gives a run at most " +
                         readable_size(ctx.memory().limit()));
@@ -97,7 +102,9 @@ void restore_from_archive(const RecordHeader& record, const InputFile& archive, 
     }
     out.flush();
     out.clear();
-    check_chunk(record, stream.finish());
+    if (stream.hashing()) {
+        check_chunk(record, stream.finish());
+    }
 }
 
 }  // namespace zuv

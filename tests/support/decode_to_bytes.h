@@ -36,9 +36,10 @@ inline Bytes decode_streaming(ChunkDecoder decoder, ByteView comp, std::size_t w
     RestoredOutput output({.memory = &restored});
     const RunHooks hooks;
     RunProgress progress(hooks, comp.size());
-    ChunkStream stream(output, progress);
+    ChunkStream stream(&output, progress, false);
     OutputBuffer out(window);
     out.stream_to(&stream);
+    stream.set_hashing(false);
     stream.begin(0);
     decoder(comp, out, ctx);
     out.flush();

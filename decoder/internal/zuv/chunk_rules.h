@@ -38,15 +38,16 @@ void check_chunk(const RecordHeader& record, const ChunkHash& actual);
 void decode_into_window(const RecordHeader& record, ByteView payload, OutputBuffer& out,
                         DecoderContext& ctx, Sha256& sha);
 
-// Decodes `payload` through `out` into `stream`, checking the chunk, whatever
-// its size.
+// Decodes `payload` through `out` into `stream`, whatever its size, and
+// checks the chunk when the stream hashes.
 void decode_as_stream(const RecordHeader& record, ByteView payload, OutputBuffer& out,
                       DecoderContext& ctx, ChunkStream& stream);
 
 // A record whose payload stayed in the archive (too large for the in-flight
 // window) through `out` into `stream`: stored bytes are read and passed on a
 // window at a time; other payloads are read whole, within the memory limit,
-// and decoded as a stream.
+// and decoded as a stream. A thread that may not wait for memory throws
+// DeferToCommitter when others hold it.
 void restore_from_archive(const RecordHeader& record, const InputFile& archive, OutputBuffer& out,
                           DecoderContext& ctx, ChunkStream& stream);
 
