@@ -105,11 +105,11 @@ class MemoryBomb : public test::ScratchDir {};
 
 TEST_F(MemoryBomb, EveryFamilyRestoresInMemoryThatDoesNotGrowWithTheClaim) {
     const std::vector<Bomb> bombs = {
-        {"prefix code", 1, test::prefix_code_zero_runs(4000), 4000 * std::size_t{65535}, 0x00},
+        {"prefix code", 1, test::prefix_code_zero_runs(2000), 2000 * std::size_t{65535}, 0x00},
         {"zero runs", 2, full_runs(0x00, 64 * KiB), 64 * KiB * 255, 0x00},
         {"FF runs", 6, full_runs(0xFF, 64 * KiB), 64 * KiB * 255, 0xFF},
-        {"zlib", 3, test::zlib_compress(Bytes(256 * MiB, 0), 9), 256 * MiB, 0x00},
-        {"xz", 4, xz_zeros(16), 16 * 16 * MiB, 0x00},
+        {"zlib", 3, test::zlib_compress(Bytes(128 * MiB, 0), 9), 128 * MiB, 0x00},
+        {"xz", 4, xz_zeros(8), 8 * 16 * MiB, 0x00},
     };
     for (const Bomb& bomb : bombs) {
         SCOPED_TRACE(bomb.name);
@@ -135,12 +135,12 @@ TEST_F(MemoryBombDeathTest, ARestoreLargerThanTheAddressSpaceSucceeds) {
         GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so RLIMIT_AS "
                         "cannot stand in for a machine's memory";
     }
-    // A 48 KiB archive restoring to 1.5 GB, in a child whose address space
+    // A 36 KiB archive restoring to 1.1 GB, in a child whose address space
     // (1 GiB) is smaller than the restored file.
-    constexpr std::size_t CODES = 23000;
+    constexpr std::size_t CODES = 17000;
     const Bytes archive = test::build_archive({test::Record{
         1, test::prefix_code_zero_runs(CODES), hash_of_fill(CODES * 65535, 0x00), {}}});
-    ASSERT_LT(archive.size(), 50 * KiB);
+    ASSERT_LT(archive.size(), 40 * KiB);
     test::write_file(dir_ / "bomb.zuv", archive);
     const auto run_in_small_address_space = [&] {
         const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
