@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "prefix_code_reference.h"
 #include "zuv/pattern_decoders.h"
-#include "zuv/prefix_code_reference.h"
 #include "zuv_encoder.h"
 
 namespace zuv {
@@ -30,10 +30,12 @@ const Bytes& payload(std::uint8_t pattern) {
 // counted against the decoder.
 void run_decoder(benchmark::State& state, ChunkDecoder decoder, std::uint8_t pattern) {
     const Bytes& comp = payload(pattern);
-    OutputBuffer out;
+    MemoryLimit memory;
+    DecoderContext ctx(memory, true);
+    OutputBuffer out(PLAIN_SIZE);
     for ([[maybe_unused]] auto _ : state) {
-        out.shrink_to(0);
-        decoder(comp, out);
+        out.clear();
+        decoder(comp, out, ctx);
         benchmark::DoNotOptimize(out.data());
     }
     if (out.size() != plain().size()) {

@@ -1,20 +1,20 @@
 // The whole run on an in-memory archive, per payload form, on one thread and
 // on every core, next to the primitives it is built from (memcpy, SHA-256,
-// stock zlib, libdeflate, liblzma) so ratios come from one run. Rates count
+// libdeflate, liblzma) so ratios come from one run. Rates count
 // restored bytes. The data is real machine code from the system's libraries.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <lzma.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <map>
 #include <string_view>
 
 #include "real_code.h"
-#include "zuv/chunk_hash.h"
-#include "zuv/record_cutter.h"
-#include "zuv/zuv.h"
+#include "zuv/input_file.h"
+#include "zuv/record_reader.h"
+#include "zuv/restore.h"
+#include "zuv/sha256.h"
 #include "zuv_encoder.h"
 
 namespace zuv {
@@ -42,11 +42,14 @@ const Bytes& archive(std::uint8_t pattern) {
 }
 
 std::vector<ByteView> payloads(std::uint8_t pattern) {
+    constexpr std::uint64_t HEADER_SIZE = 7;
+    const ByteView bytes = archive(pattern);
+    const InputFile input(bytes);
+    RecordReader reader(input, HEADER_SIZE);
     std::vector<ByteView> out;
-    RecordCutter cutter(archive(pattern));
-    cutter.take(7);
-    while (!cutter.at_end()) {
-        out.push_back(cutter.take_record().comp_data);
+    while (!reader.at_end()) {
+        const RecordHeader record = reader.next();
+        out.push_back(bytes.subspan(record.payload_offset, record.payload_size));
     }
     return out;
 }
@@ -57,11 +60,12 @@ void count_bytes(benchmark::State& state) {
 
 void BM_WholeRun(benchmark::State& state) {
     const auto pattern = static_cast<std::uint8_t>(state.range(0));
-    const auto threads = static_cast<unsigned>(state.range(1));
+    RunOptions options;
+    options.threads = static_cast<unsigned>(state.range(1));
     const Bytes& input = archive(pattern);
-    for (auto _ : state) {
-        const RestoredFile restored =
-            decode_archive(input, [](std::string_view) {}, {.threads = threads});
+    for ([[maybe_unused]] auto _ : state) {
+        const Bytes restored = decode_archive(
+            input, [](std::string_view) {}, options);
         benchmark::DoNotOptimize(restored.size());
     }
     count_bytes(state);
@@ -75,7 +79,7 @@ BENCHMARK(BM_WholeRun)
 
 void BM_Memcpy(benchmark::State& state) {
     Bytes out(code().size());
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         std::memcpy(out.data(), code().data(), code().size());
         benchmark::ClobberMemory();
     }
@@ -84,7 +88,7 @@ void BM_Memcpy(benchmark::State& state) {
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 
 void BM_Sha256(benchmark::State& state) {
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (std::size_t offset = 0; offset < code().size(); offset += CHUNK_SIZE) {
             benchmark::DoNotOptimize(
                 chunk_hash_first4(ByteView(code()).subspan(offset, CHUNK_SIZE)));
@@ -94,31 +98,11 @@ void BM_Sha256(benchmark::State& state) {
 }
 BENCHMARK(BM_Sha256)->Unit(benchmark::kMillisecond);
 
-void BM_StockZlibInflate(benchmark::State& state) {
-    const std::vector<ByteView> comp = payloads(3);
-    Bytes out(CHUNK_SIZE);
-    z_stream strm{};
-    inflateInit(&strm);
-    for (auto _ : state) {
-        for (const ByteView payload : comp) {
-            inflateReset(&strm);
-            strm.next_in = const_cast<Bytef*>(payload.data());
-            strm.avail_in = static_cast<uInt>(payload.size());
-            strm.next_out = out.data();
-            strm.avail_out = static_cast<uInt>(out.size());
-            benchmark::DoNotOptimize(inflate(&strm, Z_FINISH));
-        }
-    }
-    inflateEnd(&strm);
-    count_bytes(state);
-}
-BENCHMARK(BM_StockZlibInflate)->Unit(benchmark::kMillisecond);
-
 void BM_LibdeflateInflate(benchmark::State& state) {
     const std::vector<ByteView> comp = payloads(3);
     Bytes out(CHUNK_SIZE);
     libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (const ByteView payload : comp) {
             std::size_t in_used = 0;
             std::size_t out_used = 0;
@@ -136,7 +120,7 @@ void BM_StockLzmaDecode(benchmark::State& state) {
     const std::vector<ByteView> comp = payloads(4);
     Bytes out(CHUNK_SIZE);
     lzma_stream strm = LZMA_STREAM_INIT;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         for (const ByteView payload : comp) {
             benchmark::DoNotOptimize(lzma_auto_decoder(&strm, UINT64_MAX, 0));
             strm.next_in = payload.data();

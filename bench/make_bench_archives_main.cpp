@@ -1,40 +1,35 @@
-// Writes the benchmark archives into a folder: 64 MiB of real machine code
-// per archive, in every payload form, made by the test-side encoder.
+// Writes the benchmark archives into a folder, skipping those already there:
+// 64 MiB of real machine code in each payload form, the same code cut into
+// 256-byte records, and an 8 GiB restore of zero runs written straight in
+// the pattern-1 code.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "real_code.h"
-#include "zuv/file_io.h"
 #include "zuv_encoder.h"
 
 namespace zuv::bench {
 namespace {
 
+constexpr std::size_t KIB = std::size_t{1} << 10;
 constexpr std::size_t MIB = std::size_t{1} << 20;
-
-struct ArchiveKind {
-    const char* name;
-    std::vector<std::uint8_t> patterns;  // used in turn, record by record
-    std::size_t chunk_size;
-    std::size_t records;  // 0: as many as the data fills
-};
+constexpr std::size_t CODE_SIZE = 64 * MIB;
 
 // Records are encoded on every core: LZMA encoding dominates the set-up time.
-Bytes make_archive(const ArchiveKind& kind, const Bytes& code) {
-    const std::size_t count = kind.records != 0 ? kind.records : code.size() / kind.chunk_size;
+Bytes code_archive(std::uint8_t pattern, std::size_t chunk_size, const Bytes& code) {
+    const std::size_t count = code.size() / chunk_size;
     std::vector<test::Record> records(count);
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i = next++; i < count; i = next++) {
-            // Past the end of the data, start again from the front.
-            const std::size_t offset = (i * kind.chunk_size) % (code.size() - kind.chunk_size + 1);
-            const ByteView plain = ByteView(code).subspan(offset, kind.chunk_size);
-            records[i] = test::chunk(kind.patterns[i % kind.patterns.size()], plain);
+            records[i] = test::chunk(pattern, ByteView(code).subspan(i * chunk_size, chunk_size));
         }
     };
     std::vector<std::thread> threads;
@@ -44,37 +39,77 @@ Bytes make_archive(const ArchiveKind& kind, const Bytes& code) {
     for (std::thread& thread : threads) {
         thread.join();
     }
-    return test::build_archive(records, static_cast<std::uint32_t>(count * kind.chunk_size));
+    return test::build_archive(records, static_cast<std::uint32_t>(code.size()));
+}
+
+// 128 pattern-1 chunks of 1,024 runs of 65,535 zeros each (64 MiB less
+// 1 KiB), made from the code itself: no such chunk is ever held in memory.
+Bytes zero_runs_archive() {
+    constexpr std::size_t CHUNKS = 128;
+    constexpr std::size_t RUNS = 1024;
+    constexpr std::size_t RUN = 65535;
+    const Bytes zeros(RUN, 0);
+    Sha256 sha;
+    for (std::size_t run = 0; run < RUNS; ++run) {
+        sha.update(zeros);
+    }
+    test::Record record;
+    record.pattern = 1;
+    record.payload = test::prefix_code_zero_runs(RUNS);
+    record.hash = sha.first4();
+    // The size field holds 32 bits and is only reported: it keeps the low ones.
+    return test::build_archive(std::vector<test::Record>(CHUNKS, record),
+                               static_cast<std::uint32_t>(CHUNKS * RUNS * RUN));
+}
+
+void write_file(const std::filesystem::path& path, const Bytes& bytes) {
+    const std::filesystem::path partial = path.string() + ".partial";
+    std::ofstream(partial, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    std::filesystem::rename(partial, path);
 }
 
 }  // namespace
 }  // namespace zuv::bench
 
 int main(int argc, char** argv) {
-    using zuv::bench::ArchiveKind;
-    using zuv::bench::MIB;
+    using namespace zuv::bench;
     if (argc != 2) {
         std::fputs("usage: zuv_make_bench_archives FOLDER\n", stderr);
         return 2;
     }
     const std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder);
-    const zuv::Bytes code = zuv::bench::real_code_bytes(64 * MIB);
-    const std::vector<ArchiveKind> kinds = {
-        {"stored", {0}, 64 * 1024, 0},        {"prefix_code", {1}, 64 * 1024, 0},
-        {"zero_rle", {2}, 64 * 1024, 0},      {"zlib", {3}, 64 * 1024, 0},
-        {"lzma", {4}, 64 * 1024, 0},          {"lzma_1mib", {4}, MIB, 0},
-        {"records_50k", {3, 4}, 4096, 50000}, {"mixed", {0, 1, 2, 3, 4, 5, 6, 7}, 64 * 1024, 0},
+    zuv::Bytes code;
+    const auto from_code = [&code](std::uint8_t pattern, std::size_t chunk_size) {
+        return [&code, pattern, chunk_size] {
+            if (code.empty()) {
+                code = real_code_bytes(CODE_SIZE);
+            }
+            return code_archive(pattern, chunk_size, code);
+        };
     };
-    for (const ArchiveKind& kind : kinds) {
-        const std::filesystem::path path = folder / (std::string(kind.name) + ".zuv");
-        if (std::filesystem::exists(path)) {
-            continue;
+    const std::vector<std::pair<const char*, std::function<zuv::Bytes()>>> archives = {
+        {"stored_1mib", from_code(0, MIB)},
+        {"zero_rle_64k", from_code(2, 64 * KIB)},
+        {"prefix_code_64k", from_code(1, 64 * KIB)},
+        {"zlib_64k", from_code(3, 64 * KIB)},
+        {"lzma_1mib", from_code(4, MIB)},
+        {"records_256b", from_code(2, 256)},
+        {"zeros_8gib", zero_runs_archive},
+    };
+    try {
+        for (const auto& [name, make] : archives) {
+            const std::filesystem::path path = folder / (std::string(name) + ".zuv");
+            if (!std::filesystem::exists(path)) {
+                std::fprintf(stderr, "making %s\n", path.c_str());
+                write_file(path, make());
+            }
         }
-        std::fprintf(stderr, "making %s\n", path.c_str());
-        const zuv::Bytes archive = zuv::bench::make_archive(kind, code);
-        const zuv::ByteView pieces[] = {archive};
-        zuv::replace_file(path, pieces);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ERROR: %s\n", e.what());
+        return 1;
     }
     return 0;
 }

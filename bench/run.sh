@@ -1,58 +1,81 @@
 #!/usr/bin/env bash
-# Builds the relwithdebinfo preset, makes the benchmark archives (once, into
-# build/bench-archives), times whole restores against the unavoidable file
-# work and the single-thread primitives, and prints one table. Run as root on
-# Debian 12 (it installs hyperfine and GNU time if missing).
+# Times whole restores of the benchmark archives against the bound this
+# machine sets, and prints one table:
+#   restore = median time of the whole process zuv_restore_bench (hyperfine);
+#   bound   = file work + primitives / cores, where file work is the median
+#             time of zuv_file_work (read the archive, write an output of the
+#             restored size through one 1 MiB buffer, fsync, rename) and
+#             primitives is the single-thread time of decoding and hashing
+#             every chunk with the fastest stock primitives
+#             (zuv_bench_primitives);
+#   ratio   = restore / bound;  rss = peak resident memory (GNU time %M).
+# ZUV_BENCH_8GIB=1 adds the 8 GiB restore of zero runs (about two minutes
+# more; its output needs 8 GiB of free disk and is removed at the end).
+# Builds into build/bench and keeps the archives in build/bench-archives.
+# Run as root on Debian 12, on an otherwise idle machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 for tool in hyperfine:hyperfine /usr/bin/time:time; do
-  command -v "${tool%%:*}" >/dev/null || DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${tool##*:}"
+  command -v "${tool%%:*}" >/dev/null || scripts/install-deps.sh "${tool##*:}"
 done
-cmake --preset relwithdebinfo >/dev/null
-cmake --build --preset relwithdebinfo --target zuv_restore_bench zuv_io_baseline zuv_bench_baselines \
+
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUV_WARNINGS_AS_ERRORS=ON \
+  -DZUV_BUILD_TESTS=OFF -DZUV_BUILD_APP=OFF >/dev/null
+cmake --build "$build" -j2 --target zuv_restore_bench zuv_file_work zuv_bench_primitives \
   zuv_make_bench_archives >/dev/null
 
-bin=build/relwithdebinfo/bench
+bin=$build/bench
 archives=build/bench-archives
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 "$bin/zuv_make_bench_archives" "$archives"
 
-mean() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["mean"])' "$1"; }
+rows=(stored_1mib zero_rle_64k prefix_code_64k zlib_64k lzma_1mib records_256b)
+if [[ ${ZUV_BENCH_8GIB:-0} == 1 ]]; then
+  rows+=(zeros_8gib)
+fi
 
-printf '%-12s %9s %8s %8s %9s %8s %9s %10s %s\n' archive out_MiB io_s prim_s restore_s target_s ratio rss_MiB verdict
-for name in stored prefix_code zero_rle zlib lzma lzma_1mib records_50k mixed; do
-  in="$archives/$name.zuv"
-  out="$work/$name.exe"
-  "$bin/zuv_restore_bench" "$in" "$out"
-  out_size=$(stat -c %s "$out")
-  in_size=$(stat -c %s "$in")
-  hyperfine -N --style none --warmup 1 --runs 7 --export-json "$work/restore.json" \
+# Outputs go to the project's disk, never to a memory-backed /tmp.
+work=$(mktemp -d build/bench-output.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cores=$(nproc)
+rss_limit_mib=$((64 + cores * 8))
+
+median() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][0]["median"])' "$1"; }
+
+printf '%-16s %8s %10s %8s %8s %8s %6s %8s %s\n' \
+  archive out_MiB restore_s file_s prim_s bound_s ratio rss_MiB verdict
+for name in "${rows[@]}"; do
+  in=$archives/$name.zuv
+  out=$work/$name.exe
+  runs=(--warmup 1 --runs 7)
+  if [[ $name == zeros_8gib ]]; then
+    runs=(--runs 2)
+  fi
+  read -r prim out_size < <("$bin/zuv_bench_primitives" "$in")
+  hyperfine -N --style none "${runs[@]}" --export-json "$work/restore.json" \
     "$bin/zuv_restore_bench $in $out" >/dev/null
-  hyperfine -N --style none --warmup 1 --runs 7 --export-json "$work/io.json" \
-    "$bin/zuv_io_baseline $in $out $out_size" >/dev/null
-  prim=$("$bin/zuv_bench_baselines" "$in")
+  if [[ $(stat -c %s "$out") != "$out_size" ]]; then
+    echo "ERROR: $name restored to $(stat -c %s "$out") bytes, not $out_size" >&2
+    exit 1
+  fi
   rss_kib=$(/usr/bin/time -f %M "$bin/zuv_restore_bench" "$in" "$out" 2>&1 >/dev/null | tail -n 1)
-  python3 - "$name" "$out_size" "$in_size" "$(mean "$work/io.json")" "$prim" \
-    "$(mean "$work/restore.json")" "$rss_kib" <<'PY'
+  hyperfine -N --style none "${runs[@]}" --export-json "$work/file.json" \
+    "$bin/zuv_file_work $in $out $out_size" >/dev/null
+  rm -f "$out"
+  python3 - "$name" "$out_size" "$(median "$work/restore.json")" "$(median "$work/file.json")" \
+    "$prim" "$cores" "$rss_kib" "$rss_limit_mib" <<'PY'
 import sys
-name, out_size, in_size, io, prim, restore, rss_kib = sys.argv[1:]
-out_size, in_size, rss = int(out_size), int(in_size), int(rss_kib) * 1024
-io, prim, restore = float(io), float(prim), float(restore)
-target = io + 0.6 * prim
-ratio = (restore - io) / prim  # the share of the single-thread work the restore adds to I/O
-memory_ok = rss <= in_size + out_size + (64 << 20)
-verdict = "ok" if restore <= target and memory_ok else "MISSED"
-if name == "records_50k":
-    # Beyond decoding and hashing spread over the cores.
-    import os
-    per_record = (restore - io - prim / os.cpu_count()) / 50000 * 1e6
-    verdict += f" (overhead {per_record:.2f} us/record)"
-print(f"{name:<12} {out_size / 2**20:9.1f} {io:8.3f} {prim:8.3f} {restore:9.3f} {target:8.3f} "
-      f"{ratio:9.2f} {rss / 2**20:10.1f} {verdict}")
+name, out_size, restore, file_work, prim, cores, rss_kib, rss_limit_mib = sys.argv[1:]
+restore, file_work, prim = float(restore), float(file_work), float(prim)
+bound = file_work + prim / int(cores)
+ratio = restore / bound
+rss_mib = int(rss_kib) / 1024
+verdict = "ok" if ratio <= 1.3 and rss_mib <= int(rss_limit_mib) else "MISSED"
+print(f"{name:<16} {int(out_size) / 2**20:8.1f} {restore:10.3f} {file_work:8.3f} {prim:8.3f} "
+      f"{bound:8.3f} {ratio:6.2f} {rss_mib:8.1f} {verdict}")
 PY
 done
-echo "target_s = io_s + 0.6 x prim_s; ratio = (restore_s - io_s) / prim_s (target <= 0.60);"
-echo "rss must stay <= archive + output + 64 MiB."
+echo "bound_s = file_s + prim_s / $cores cores; ratio = restore_s / bound_s."
+echo "Target: ratio <= 1.3 on every row; peak RSS <= 64 MiB + $cores threads x 8 MiB = $rss_limit_mib MiB."
