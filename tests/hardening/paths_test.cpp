@@ -3,7 +3,11 @@
 // longest name), and every input or output it refuses fails with one clear
 // "Cannot read/write '<path>': <reason>" line, or with "Invalid ZUV header"
 // for a file that is no archive. No run leaves a temporary file behind.
+// Links, pipes and devices are used as the user means them.
+#include <sys/stat.h>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scratch_dir.h"
@@ -79,6 +83,40 @@ TEST_F(Paths, EveryNameIsUsedAsGivenOrRefusedClearly) {
         // Nothing else created (no name without its trailing blank), nothing left behind.
         EXPECT_EQ(names(), before) << shown(in);
     }
+}
+
+// A link's file is restored and the link stays; a pipe is read and written
+// as a stream; a device takes the bytes; the log is the same for each.
+TEST_F(Paths, LinksPipesAndDevicesAreUsedAsTheUserMeansThem) {
+    const Bytes plain = test::code_like_bytes(300000, 22);
+    const Bytes archive = test::build_archive({test::chunk(3, plain), test::chunk(0, plain)});
+    const Bytes restored = test::concat({plain, plain});
+    test::write_file(dir_ / "a.zuv", archive);
+    fs::create_directory(dir_ / "real");
+    fs::create_symlink("real/out.exe", dir_ / "link.exe");
+    ASSERT_EQ(::mkfifo((dir_ / "in.zuv").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((dir_ / "out.exe").c_str(), 0600), 0);
+
+    const auto run = [](const fs::path& in, const fs::path& out) {
+        std::vector<std::string> log;
+        decompress_zuv(in, out, [&](std::string_view line) { log.emplace_back(line); });
+        return log;
+    };
+    const std::vector<std::string> log = run(dir_ / "a.zuv", dir_ / "link.exe");
+    EXPECT_EQ(log.back(), "Decompression complete!");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.exe"));
+    EXPECT_EQ(test::read_file(dir_ / "real" / "out.exe"), restored);
+    EXPECT_EQ(names_in(dir_ / "real"), std::vector<std::string>{"out.exe"});
+
+    EXPECT_EQ(run(dir_ / "a.zuv", "/dev/null"), log);
+
+    std::thread writer([&] { test::write_file(dir_ / "in.zuv", archive); });
+    Bytes received;
+    std::thread reader([&] { received = test::read_file(dir_ / "out.exe"); });
+    EXPECT_EQ(run(dir_ / "in.zuv", dir_ / "out.exe"), log);
+    writer.join();
+    reader.join();
+    EXPECT_EQ(received, restored);
 }
 
 }  // namespace
