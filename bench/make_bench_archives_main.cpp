@@ -103,7 +103,9 @@ int main(int argc, char** argv) {
         for (const auto& [name, make] : archives) {
             const std::filesystem::path path = folder / (std::string(name) + ".zuv");
             if (!std::filesystem::exists(path)) {
-                std::fprintf(stderr, "making %s\n", path.c_str());
+                // c_str() is wide on Windows; %s takes the UTF-8 bytes.
+                const std::u8string shown = path.u8string();
+                std::fprintf(stderr, "making %s\n", reinterpret_cast<const char*>(shown.c_str()));
                 write_file(path, make());
             }
         }
