@@ -26,7 +26,7 @@ namespace {
 constexpr std::size_t HEADER_SIZE = 7;
 constexpr std::size_t HASH_AT = 5;  // in a record
 // Every chunk stays under this: a bomb is not run at all.
-constexpr std::size_t CHUNK_CAP = std::size_t{256} << 10;
+constexpr std::size_t CHUNK_CAP = std::size_t{64} << 10;
 
 // The original-size field is only reported, so the fuzzer may spend it on
 // choosing the run's window: 64 bytes to 64 KiB.
@@ -47,8 +47,9 @@ Outcome run(ByteView archive, unsigned threads) {
     Outcome outcome;
     const LogSink log = [&](std::string_view line) { outcome.log.emplace_back(line); };
     try {
-        outcome.restored =
-            decode_archive(archive, log, {.threads = threads, .window = window_of(archive)});
+        outcome.restored = decode_archive(
+            archive, log,
+            {.threads = threads, .memory_limit = MEMORY_LIMIT, .window = window_of(archive)});
     } catch (const Error& e) {
         outcome.error = e.what();
     }
@@ -67,8 +68,12 @@ bool for_each_chunk(ByteView archive, Each each) {
         if (decoder == nullptr) {
             continue;
         }
-        const ByteView payload = archive.subspan(static_cast<std::size_t>(record.payload_offset),
-                                                 static_cast<std::size_t>(record.payload_size));
+        // An empty payload may begin past the end of the file.
+        const ByteView payload =
+            record.payload_size == 0
+                ? ByteView()
+                : archive.subspan(static_cast<std::size_t>(record.payload_offset),
+                                  static_cast<std::size_t>(record.payload_size));
         const Decoded decoded = decode_chunk(decoder, payload, CHUNK_CAP);
         if (decoded.result == Decoded::Result::TooLarge) {
             return false;

@@ -18,6 +18,9 @@ namespace zuv::fuzz {
 // Small enough that a bomb stops within milliseconds, far above what an
 // honest decoder produces from the inputs libFuzzer builds.
 inline constexpr std::size_t WINDOW = std::size_t{1} << 20;
+// Held to this, an LZMA header claiming a large dictionary is refused at
+// once instead of allocated.
+inline constexpr std::uint64_t MEMORY_LIMIT = std::uint64_t{64} << 20;
 
 // A broken guarantee that is no sanitizer report: print it and abort, which
 // libFuzzer records as a crash with the input that caused it.
@@ -40,7 +43,7 @@ struct Decoded {
 // Decodes `comp` behind EARLIER_CHUNKS in a window of `window` bytes. Any
 // exception but zuv::Error escapes to libFuzzer, which reports it.
 inline Decoded decode_chunk(ChunkDecoder decoder, ByteView comp, std::size_t window = WINDOW) {
-    MemoryLimit memory(std::uint64_t{256} << 20);
+    MemoryLimit memory(MEMORY_LIMIT);
     DecoderContext ctx(memory, true);
     OutputBuffer out(window + EARLIER_CHUNKS.size());
     out.append(EARLIER_CHUNKS);
@@ -72,7 +75,7 @@ inline void check_streaming(ChunkDecoder decoder, ByteView comp, const Decoded& 
     }
     Decoded streamed;
     try {
-        streamed.chunk = test::decode_streaming(decoder, comp, window);
+        streamed.chunk = test::decode_streaming(decoder, comp, window, MEMORY_LIMIT);
     } catch (const Error&) {
         streamed.result = Decoded::Result::Refused;
     }

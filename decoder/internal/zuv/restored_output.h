@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "zuv/bytes.h"
 #include "zuv/output_file.h"
@@ -22,8 +23,11 @@ class RestoredOutput {
         size_ += bytes.size();
         if (target_.file != nullptr) {
             target_.file->write(bytes);
-        } else if (target_.memory != nullptr) {
-            target_.memory->insert(target_.memory->end(), bytes.begin(), bytes.end());
+        } else if (target_.memory != nullptr && !bytes.empty()) {
+            // resize and memcpy: the allocator constructs byte by byte.
+            const std::size_t at = target_.memory->size();
+            target_.memory->resize(at + bytes.size());
+            std::memcpy(target_.memory->data() + at, bytes.data(), bytes.size());
         }
     }
     // Drops the bytes past `size`.
