@@ -88,7 +88,7 @@ std::uint8_t* OutputBuffer::grow(std::size_t n) {
 std::span<std::uint8_t> OutputBuffer::grow_up_to(std::size_t want) {
     want = std::max<std::size_t>(want, 1);
     if (size_ >= window_) {
-        make_room(1);  // hands the window on, or throws
+        flush();  // hands the window on, or throws
     }
     const std::size_t n = std::min(want, window_ - size_);
     return {grow(n), n};
