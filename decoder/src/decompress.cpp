@@ -11,6 +11,8 @@ void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem:
         options.hooks = hooks;
         const InputFile archive(in_path, options.memory_limit);
         OutputFile output(out_path);
+        // A program restored from a downloaded archive counts as downloaded.
+        output.copy_zone_from(in_path);
         if (output.writes_directly()) {
             // A device or pipe cannot be put back: every chunk is checked in a
             // run that writes nothing before a second run writes it.
