@@ -11,8 +11,9 @@ namespace zuv::app {
 
 class LineQueue {
   public:
-    // Any thread. `line` is UTF-8.
-    void push(std::string_view line);
+    // Any thread. `line` is UTF-8. True when the queue was empty before, so
+    // that the caller wakes the reader once per batch, not once per line.
+    bool push(std::string_view line);
 
     // Every line pushed since the last call, oldest first.
     QStringList take_all();

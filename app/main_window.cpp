@@ -1,24 +1,29 @@
 #include "main_window.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <array>
 #include <utility>
 
 #include "log_panel.h"
+#include "path_drop_filter.h"
+#include "run_progress_view.h"
 
 namespace zuv::app {
 namespace {
 
 constexpr int BUTTON_WIDTH_IN_CHARACTERS = 12;
+
+const QString DECOMPRESS = QStringLiteral("Decompress");
+const QString CANCEL = QStringLiteral("Cancel");
 
 // Sizes `button` for a caption area of 12 characters by one line, plus
 // whatever frame the style draws around it.
@@ -32,30 +37,24 @@ void size_in_characters(QPushButton& button) {
         button.style()->sizeFromContents(QStyle::CT_PushButton, &option, text_area, &button));
 }
 
-// An endless progress bar, hidden until a run starts.
-QProgressBar* make_busy_indicator(QWidget* parent) {
-    auto* bar = new QProgressBar(parent);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    // Keeps the row from shifting when the indicator comes and goes.
-    QSizePolicy keep_space = bar->sizePolicy();
+// Hidden, but keeping its place, so the row does not shift as it comes and goes.
+void hide_keeping_space(QWidget& widget) {
+    QSizePolicy keep_space = widget.sizePolicy();
     keep_space.setRetainSizeWhenHidden(true);
-    bar->setSizePolicy(keep_space);
-    bar->hide();
-    return bar;
+    widget.setSizePolicy(keep_space);
+    widget.hide();
 }
 
-// A cancelled dialog returns an empty path and leaves the input as it was.
-void put_chosen_path(QLineEdit& input, const QString& chosen) {
-    if (!chosen.isEmpty()) {
-        input.setText(chosen);
-    }
+bool is_archive(const QString& path) {
+    return path.endsWith(QLatin1String(".zuv"), Qt::CaseInsensitive);
 }
+
+bool is_file(const QString& path) { return !QFileInfo(path).isDir(); }
 
 }  // namespace
 
-MainWindow::MainWindow(DecompressFn decompress, QWidget* parent)
-    : QWidget(parent), controller_(std::move(decompress)) {
+MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent)
+    : QWidget(parent), controller_(std::move(decompress)), desktop_(std::move(desktop)) {
     setWindowTitle(QStringLiteral("ZUV Decompressor"));
     auto* grid = new QGridLayout(this);
 
@@ -63,40 +62,42 @@ MainWindow::MainWindow(DecompressFn decompress, QWidget* parent)
     heading->setFont(QFont(QStringLiteral("Arial"), 16));
     grid->addWidget(heading, 0, 0, 1, 3);
 
-    in_row_ = add_path_row(*grid, 1, QStringLiteral("Select .zuv file:"), QStringLiteral("-IN-"),
+    in_row_ = add_path_row(*grid, 1, QStringLiteral("&Select .zuv file:"), QStringLiteral("-IN-"),
                            QStringLiteral("inputBrowseButton"));
-    out_row_ = add_path_row(*grid, 2, QStringLiteral("Save output .exe:"), QStringLiteral("-OUT-"),
+    in_row_.browse->setAccessibleName(QStringLiteral("Browse for the .zuv archive"));
+    out_row_ = add_path_row(*grid, 2, QStringLiteral("Save &output .exe:"), QStringLiteral("-OUT-"),
                             QStringLiteral("outputBrowseButton"));
-    connect(in_row_.browse, &QPushButton::clicked, this, [this] {
-        put_chosen_path(*in_row_.input,
-                        QFileDialog::getOpenFileName(this, QStringLiteral("Select .zuv file"),
-                                                     in_row_.input->text(),
-                                                     QStringLiteral("ZUV Files (*.zuv)")));
-    });
-    connect(out_row_.browse, &QPushButton::clicked, this, [this] {
-        put_chosen_path(*out_row_.input,
-                        QFileDialog::getSaveFileName(this, QStringLiteral("Save output .exe"),
-                                                     out_row_.input->text(),
-                                                     QStringLiteral("EXE Files (*.exe)")));
-    });
+    out_row_.browse->setAccessibleName(QStringLiteral("Browse for the output .exe"));
+    add_button_row(*grid, 3);
 
-    auto* button_row = new QHBoxLayout;
-    decompress_button_ = new QPushButton(QStringLiteral("Decompress"), this);
-    size_in_characters(*decompress_button_);
-    busy_indicator_ = make_busy_indicator(this);
-    button_row->addWidget(decompress_button_);
-    button_row->addWidget(busy_indicator_, 1);
-    grid->addLayout(button_row, 3, 0, 1, 3);
-
-    auto* log = new LogPanel(this);
-    grid->addWidget(log, 4, 0, 1, 3);
+    log_ = new LogPanel(this);
+    grid->addWidget(log_, 4, 0, 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(4, 1);
+    set_tab_order();
 
-    connect(decompress_button_, &QPushButton::clicked, this,
-            [this] { controller_.decompress(in_row_.input->text(), out_row_.input->text()); });
-    connect(&controller_, &RunController::lines_written, log, &LogPanel::write);
+    // A dropped archive counts wherever it lands but on the output field.
+    new PathDropFilter(this, in_row_.input, is_archive);
+    new PathDropFilter(in_row_.input, in_row_.input, is_archive);
+    new PathDropFilter(out_row_.input, out_row_.input, is_file);
+
+    connect(in_row_.browse, &QPushButton::clicked, this, &MainWindow::browse_for_archive);
+    connect(out_row_.browse, &QPushButton::clicked, this, &MainWindow::browse_for_output);
+    // Enter in either field presses "Decompress", as in any dialog.
+    for (const QLineEdit* input : {in_row_.input, out_row_.input}) {
+        connect(input, &QLineEdit::returnPressed, decompress_button_, &QPushButton::click);
+    }
+    connect(decompress_button_, &QPushButton::clicked, this, &MainWindow::decompress_or_cancel);
+    connect(show_folder_button_, &QPushButton::clicked, this, &MainWindow::open_output_folder);
+    cancel_shortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    cancel_shortcut_->setEnabled(false);
+    connect(cancel_shortcut_, &QShortcut::activated, this, &MainWindow::cancel_run);
+
+    connect(&controller_, &RunController::lines_written, log_, &LogPanel::write);
     connect(&controller_, &RunController::running_changed, this, &MainWindow::show_running);
+    connect(&controller_, &RunController::progress_changed, progress_view_,
+            &RunProgressView::show_progress);
+    connect(&controller_, &RunController::succeeded, this, &MainWindow::offer_folder_of);
 }
 
 MainWindow::PathRow MainWindow::add_path_row(QGridLayout& grid, int row, const QString& caption,
@@ -104,30 +105,112 @@ MainWindow::PathRow MainWindow::add_path_row(QGridLayout& grid, int row, const Q
     const PathRow path_row{new QLineEdit(this), new QPushButton(QStringLiteral("Browse..."), this)};
     path_row.input->setObjectName(key);
     path_row.browse->setObjectName(browse_name);
-    grid.addWidget(new QLabel(caption, this), row, 0);
+    path_row.browse->setAutoDefault(true);
+    auto* label = new QLabel(caption, this);
+    label->setBuddy(path_row.input);
+    grid.addWidget(label, row, 0);
     grid.addWidget(path_row.input, row, 1);
     grid.addWidget(path_row.browse, row, 2);
     return path_row;
 }
 
+void MainWindow::add_button_row(QGridLayout& grid, int row) {
+    // Auto-default: Return and Enter press a focused button, not just Space.
+    decompress_button_ = new QPushButton(DECOMPRESS, this);
+    decompress_button_->setObjectName(QStringLiteral("decompressButton"));
+    decompress_button_->setAutoDefault(true);
+    size_in_characters(*decompress_button_);
+    progress_view_ = new RunProgressView(this);
+    hide_keeping_space(*progress_view_);
+    show_folder_button_ = new QPushButton(QStringLiteral("Show in folder"), this);
+    show_folder_button_->setObjectName(QStringLiteral("showInFolderButton"));
+    show_folder_button_->setAutoDefault(true);
+    show_folder_button_->hide();
+
+    auto* button_row = new QHBoxLayout;
+    button_row->addWidget(decompress_button_);
+    button_row->addWidget(progress_view_, 1);
+    button_row->addWidget(show_folder_button_);
+    grid.addLayout(button_row, row, 0, 1, 3);
+}
+
+void MainWindow::set_tab_order() {
+    const std::array<QWidget*, 7> order{in_row_.input,
+                                        in_row_.browse,
+                                        out_row_.input,
+                                        out_row_.browse,
+                                        decompress_button_,
+                                        show_folder_button_,
+                                        log_};
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        setTabOrder(order.at(i - 1), order.at(i));
+    }
+}
+
+void MainWindow::decompress_or_cancel() {
+    if (controller_.is_running()) {
+        cancel_run();
+        return;
+    }
+    controller_.decompress(in_row_.input->text(), out_row_.input->text());
+}
+
+void MainWindow::cancel_run() {
+    controller_.cancel();
+    // One request is enough; the run's closing line follows shortly.
+    decompress_button_->setEnabled(false);
+}
+
+void MainWindow::browse_for_archive() {
+    const QString chosen =
+        desktop_.choose_path(this, {PathRequest::Kind::Open, QStringLiteral("Select .zuv file"),
+                                    open_dialog_start(last_archive_folder_, in_row_.input->text()),
+                                    QStringLiteral("ZUV Files (*.zuv)")});
+    if (!chosen.isEmpty()) {
+        in_row_.input->setText(chosen);
+        last_archive_folder_ = QFileInfo(chosen).absolutePath();
+    }
+}
+
+void MainWindow::browse_for_output() {
+    const QString chosen = desktop_.choose_path(
+        this, {PathRequest::Kind::Save, QStringLiteral("Save output .exe"),
+               save_dialog_start(out_row_.input->text(), in_row_.input->text()),
+               QStringLiteral("EXE Files (*.exe)")});
+    if (!chosen.isEmpty()) {
+        out_row_.input->setText(chosen);
+    }
+}
+
 void MainWindow::show_running(bool running) {
-    const std::array<QWidget*, 5> run_inputs{in_row_.input, in_row_.browse, out_row_.input,
-                                             out_row_.browse, decompress_button_};
+    const std::array<QWidget*, 4> run_inputs{in_row_.input, in_row_.browse, out_row_.input,
+                                             out_row_.browse};
     for (QWidget* widget : run_inputs) {
         widget->setEnabled(!running);
     }
-    busy_indicator_->setVisible(running);
-    if (!running && close_pending_) {
-        close();
+    decompress_button_->setEnabled(true);
+    decompress_button_->setText(running ? CANCEL : DECOMPRESS);
+    cancel_shortcut_->setEnabled(running);
+    progress_view_->reset();
+    progress_view_->setVisible(running);
+    if (running) {
+        show_folder_button_->hide();
+    }
+}
+
+void MainWindow::offer_folder_of(const QString& out_path) {
+    output_folder_ = QFileInfo(out_path).absolutePath();
+    show_folder_button_->show();
+}
+
+void MainWindow::open_output_folder() {
+    if (!desktop_.open_url(QUrl::fromLocalFile(output_folder_))) {
+        log_->write(QStringLiteral("ERROR: Could not open the folder ") + output_folder_);
     }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (controller_.is_running()) {
-        close_pending_ = true;
-        event->ignore();
-        return;
-    }
+    controller_.cancel();
     event->accept();
 }
 

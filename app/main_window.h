@@ -2,25 +2,39 @@
 // to the run controller; what a press of "Decompress" does lives there.
 #pragma once
 
+#include <QDesktopServices>
+#include <QUrl>
 #include <QWidget>
+#include <functional>
 
+#include "file_dialogs.h"
 #include "run_controller.h"
 
 class QGridLayout;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
+class QShortcut;
 
 namespace zuv::app {
+
+class LogPanel;
+class RunProgressView;
+
+// The window's ways out to the desktop; tests put stand-ins here.
+struct Desktop {
+    ChoosePath choose_path = choose_with_file_dialog;
+    std::function<bool(const QUrl& url)> open_url = QDesktopServices::openUrl;
+};
 
 class MainWindow : public QWidget {
     Q_OBJECT
   public:
-    explicit MainWindow(DecompressFn decompress = decompress_zuv, QWidget* parent = nullptr);
+    explicit MainWindow(DecompressFn decompress = decompress_zuv, Desktop desktop = {},
+                        QWidget* parent = nullptr);
 
   protected:
-    // A close asked for during a run waits for the run's end: closing then
-    // would either kill a half-written output or leave its outcome unseen.
+    // Closing during a run cancels it and closes at once: the decoder stops
+    // within a fraction of a second and writes nothing.
     void closeEvent(QCloseEvent* event) override;
 
   private:
@@ -29,18 +43,32 @@ class MainWindow : public QWidget {
         QPushButton* browse;
     };
 
-    // Adds a caption, a path input with object name `key` and its browse
-    // button as row `row` of `grid`.
+    // Adds a caption (with its mnemonic), a path input with object name `key`
+    // and its browse button as row `row` of `grid`.
     PathRow add_path_row(QGridLayout& grid, int row, const QString& caption, const QString& key,
                          const QString& browse_name);
+    void add_button_row(QGridLayout& grid, int row);
+    void set_tab_order();
+
+    void decompress_or_cancel();
+    void cancel_run();
+    void browse_for_archive();
+    void browse_for_output();
     void show_running(bool running);
+    void offer_folder_of(const QString& out_path);
+    void open_output_folder();
 
     RunController controller_;
+    Desktop desktop_;
     PathRow in_row_{};
     PathRow out_row_{};
     QPushButton* decompress_button_ = nullptr;
-    QProgressBar* busy_indicator_ = nullptr;
-    bool close_pending_ = false;
+    RunProgressView* progress_view_ = nullptr;
+    QPushButton* show_folder_button_ = nullptr;
+    QShortcut* cancel_shortcut_ = nullptr;
+    LogPanel* log_ = nullptr;
+    QString last_archive_folder_;
+    QString output_folder_;
 };
 
 }  // namespace zuv::app

@@ -9,38 +9,54 @@
 namespace zuv::app {
 namespace {
 
-// Often enough to look live, seldom enough that a chatty run does not flood
-// the GUI thread with repaints.
-constexpr int DRAIN_INTERVAL_MS = 50;
+// A bar that moves five times a second looks smooth; more would only cost
+// repaints.
+constexpr int PROGRESS_INTERVAL_MS = 200;
 
 }  // namespace
 
 RunController::RunController(DecompressFn decompress, QObject* parent)
     : QObject(parent), decompress_(std::move(decompress)) {
-    drain_timer_.setInterval(DRAIN_INTERVAL_MS);
-    connect(&drain_timer_, &QTimer::timeout, this, &RunController::drain_log);
+    progress_timer_.setInterval(PROGRESS_INTERVAL_MS);
+    connect(&progress_timer_, &QTimer::timeout, this, &RunController::show_progress);
     connect(&watcher_, &QFutureWatcher<Outcome>::finished, this, &RunController::finish_run);
+    connect(this, &RunController::lines_queued, this, &RunController::drain_log,
+            Qt::QueuedConnection);
 }
 
-RunController::~RunController() { watcher_.waitForFinished(); }
+RunController::~RunController() {
+    cancel();
+    watcher_.waitForFinished();
+}
 
 void RunController::decompress(const QString& in_text, const QString& out_text) {
-    if (const QString refusal = path_refusal(in_text, out_text); !refusal.isNull()) {
-        emit lines_written(refusal);
+    const std::string in_path = in_text.toStdString();
+    const std::string out_path = out_text.toStdString();
+    if (const auto refusal = path_refusal(in_path, out_path)) {
+        emit lines_written(QString::fromStdString(*refusal));
         return;
     }
     running_ = true;
+    cancel_requested_ = false;
     emit running_changed(true);
-    out_path_ = with_exe_extension(out_text);
-    emit lines_written(QStringLiteral("Saving output to: ") + out_path_);
+    out_path_ = QString::fromStdString(with_exe_extension(out_path));
+    emit lines_written(QString::fromStdString(saving_line(out_path_.toStdString())));
 
+    // A line wakes the GUI thread at once, so the panel never lags behind the
+    // decoder; lines that come while the wake-up is pending join its batch.
+    const LogSink log = [this](std::string_view line) {
+        if (queue_.push(line)) {
+            emit lines_queued();
+        }
+    };
+    const RunHooks hooks{[this](const Progress& progress) { progress_.store(progress); },
+                         &cancel_requested_};
     // Everything that can throw, the path conversion included, runs inside
     // the worker's try block: no exception reaches Qt.
-    auto run = [decompress = decompress_, in_path = in_text, out_path = out_path_,
-                queue = &queue_]() -> Outcome {
+    auto run = [decompress = decompress_, in_path, out_path = out_path_.toStdString(), log,
+                hooks]() -> Outcome {
         try {
-            decompress(to_fs_path(in_path), to_fs_path(out_path),
-                       [queue](std::string_view line) { queue->push(line); });
+            decompress(to_fs_path(in_path), to_fs_path(out_path), log, hooks);
             return std::nullopt;
         } catch (const std::exception& e) {
             return QString::fromUtf8(e.what());
@@ -49,8 +65,10 @@ void RunController::decompress(const QString& in_text, const QString& out_text) 
         }
     };
     watcher_.setFuture(QtConcurrent::run(std::move(run)));
-    drain_timer_.start();
+    progress_timer_.start();
 }
+
+void RunController::cancel() { cancel_requested_ = true; }
 
 void RunController::drain_log() {
     if (const QStringList lines = queue_.take_all(); !lines.isEmpty()) {
@@ -58,13 +76,22 @@ void RunController::drain_log() {
     }
 }
 
+void RunController::show_progress() {
+    if (const auto progress = progress_.take()) {
+        emit progress_changed(*progress);
+    }
+}
+
 void RunController::finish_run() {
-    drain_timer_.stop();
+    progress_timer_.stop();
     drain_log();
     const Outcome failure = watcher_.result();
-    emit lines_written(failure ? QStringLiteral("ERROR: ") + *failure
-                               : QStringLiteral("SUCCESS! Saved to:\n") + out_path_);
+    emit lines_written(QString::fromStdString(failure ? error_line(failure->toStdString())
+                                                      : success_message(out_path_.toStdString())));
     running_ = false;
+    if (!failure) {
+        emit succeeded(out_path_);
+    }
     emit running_changed(false);
 }
 

@@ -1,31 +1,36 @@
 // One press of "Decompress": checks the two paths, runs the decoder on a
 // worker thread and reports the run as log lines, in the order and wording a
-// run on the GUI thread would give. The GUI thread stays free to paint, so the
-// window never looks hung during a long run.
+// run on the GUI thread would give, plus its progress. The GUI thread stays
+// free to paint, so the window never looks hung during a long run, and a run
+// can be cancelled while it goes on.
 #pragma once
 
 #include <QFutureWatcher>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <optional>
 
+#include "latest_progress.h"
 #include "line_queue.h"
 #include "zuv/zuv.h"
 
 namespace zuv::app {
 
 // The decoder's entry point; tests put a stand-in here.
-using DecompressFn = std::function<void(const std::filesystem::path& in_path,
-                                        const std::filesystem::path& out_path, const LogSink& log)>;
+using DecompressFn =
+    std::function<void(const std::filesystem::path& in_path, const std::filesystem::path& out_path,
+                       const LogSink& log, const RunHooks& hooks)>;
 
 class RunController : public QObject {
     Q_OBJECT
   public:
     explicit RunController(DecompressFn decompress, QObject* parent = nullptr);
-    // Waits for a run still going: a run is never abandoned half-way.
+    // Cancels a run still going and waits for the decoder to stop, which it
+    // does within a fraction of a second without writing the output.
     ~RunController() override;
     RunController(const RunController&) = delete;
     RunController& operator=(const RunController&) = delete;
@@ -35,6 +40,10 @@ class RunController : public QObject {
     // until running_changed(false).
     void decompress(const QString& in_text, const QString& out_text);
 
+    // Asks the running decoder to stop; the run then ends as usual, with the
+    // decoder's cancellation error as its closing line.
+    void cancel();
+
     [[nodiscard]] bool is_running() const { return running_; }
 
   signals:
@@ -42,18 +51,28 @@ class RunController : public QObject {
     void lines_written(const QString& text);
     // True as a run starts; false once its closing line has been written.
     void running_changed(bool running);
+    // The decoder's latest report, a few times a second at most.
+    void progress_changed(const zuv::Progress& progress);
+    // Just before running_changed(false), when the run restored its file.
+    void succeeded(const QString& out_path);
+    // From the worker: log lines wait in the queue. The controller's own
+    // queued wake-up; the window has no use for it.
+    void lines_queued();
 
   private:
     // The failure's text, or nothing when the run succeeded.
     using Outcome = std::optional<QString>;
 
     void drain_log();
+    void show_progress();
     void finish_run();
 
     DecompressFn decompress_;
     LineQueue queue_;
+    LatestProgress progress_;
+    std::atomic<bool> cancel_requested_ = false;
     QFutureWatcher<Outcome> watcher_;
-    QTimer drain_timer_;
+    QTimer progress_timer_;
     QString out_path_;
     bool running_ = false;
 };

@@ -2,134 +2,28 @@
 // log panel's text afterwards. Runs go to the real decoder where the decoder's
 // own lines matter, and to stand-ins where the test needs to hold a run open,
 // see the exact paths handed over, or make it fail in a chosen way.
-#include "main_window.h"
-
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
-#include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <memory>
-#include <semaphore>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "zuv_encoder.h"
+#include "window_driver.h"
 
 namespace zuv::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-QString text_of(const fs::path& path) { return QString::fromStdU16String(path.u16string()); }
-
-void write_file(const QString& path, const Bytes& bytes) {
-    std::ofstream(fs::path(path.toStdU16String()), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes read_file(const QString& path) {
-    std::ifstream in(fs::path(path.toStdU16String()), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Types `text` key by key. QTest maps only ASCII to keys, so other characters
-// arrive as key events that carry just their text, as a keyboard layout
-// beyond ASCII delivers them.
-void type_into(QWidget* input, const QString& text) {
-    for (const QChar ch : text) {
-        if (ch.unicode() < 0x80) {
-            QTest::keyClick(input, ch.toLatin1());
-        } else {
-            QTest::sendKeyEvent(QTest::Click, input, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-        }
-    }
-}
-
-// The shown window and its widgets, found the way the program names them.
-class Window {
-  public:
-    explicit Window(DecompressFn decompress = decompress_zuv) : window_(std::move(decompress)) {
-        window_.show();
-        exposed_ = QTest::qWaitForWindowExposed(&window_);
-        for (QPushButton* button : window_.findChildren<QPushButton*>()) {
-            if (button->text() == QLatin1String("Decompress")) {
-                decompress_button = button;
-            }
-        }
-    }
-
-    [[nodiscard]] bool ready() const {
-        return exposed_ && in && out && in_browse && out_browse && decompress_button && log && busy;
-    }
-
-    // Replaces the inputs' texts by typing, then presses "Decompress".
-    void press_decompress(const QString& in_text, const QString& out_text) {
-        for (const auto& [input, text] : {std::pair{in, in_text}, std::pair{out, out_text}}) {
-            input->clear();
-            type_into(input, text);
-        }
-        QTest::mouseClick(decompress_button, Qt::LeftButton);
-    }
-
-    // Presses "Decompress" and waits for the run, if one started, to end.
-    bool run(const QString& in_text, const QString& out_text) {
-        press_decompress(in_text, out_text);
-        return QTest::qWaitFor([this] { return decompress_button->isEnabled(); }, 20'000);
-    }
-
-    [[nodiscard]] QString log_text() const { return log->toPlainText(); }
-
-    [[nodiscard]] std::vector<QWidget*> run_inputs() const {
-        return {in, out, in_browse, out_browse, decompress_button};
-    }
-
-    MainWindow window_;
-    QLineEdit* in = window_.findChild<QLineEdit*>(QStringLiteral("-IN-"));
-    QLineEdit* out = window_.findChild<QLineEdit*>(QStringLiteral("-OUT-"));
-    QPushButton* in_browse = window_.findChild<QPushButton*>(QStringLiteral("inputBrowseButton"));
-    QPushButton* out_browse = window_.findChild<QPushButton*>(QStringLiteral("outputBrowseButton"));
-    QPushButton* decompress_button = nullptr;
-    QPlainTextEdit* log = window_.findChild<QPlainTextEdit*>(QStringLiteral("-LOG-"));
-    QProgressBar* busy = window_.findChild<QProgressBar*>();
-
-  private:
-    bool exposed_ = false;
-};
-
-// A decoder stand-in that logs one line and then holds the run open until
-// release(). It gives up waiting after a while, so a failed check cannot hang
-// the suite on the window's wait for its run.
-class HeldRun {
-  public:
-    [[nodiscard]] DecompressFn decompress() const {
-        return [gate = gate_](const fs::path&, const fs::path&, const LogSink& log) {
-            log("Original size: 1");
-            gate->try_acquire_for(std::chrono::seconds(20));
-            log("Decompression complete!");
-        };
-    }
-    void release() { gate_->release(); }
-
-  private:
-    std::shared_ptr<std::binary_semaphore> gate_ = std::make_shared<std::binary_semaphore>(0);
-};
+using namespace testing;
 
 // Answers the next modal file dialog: notes its filters, then picks `chosen`
 // or, when that is empty, cancels.
@@ -155,8 +49,6 @@ void answer_next_file_dialog(const QString& chosen, QStringList& seen_filters) {
     poll->start();
 }
 
-const QString SUCCESS = QStringLiteral("SUCCESS! Saved to:\n");
-
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -169,16 +61,14 @@ class MainWindowTest : public QObject {
         Window w;
         QVERIFY(w.ready());
         QCOMPARE(w.window_.windowTitle(), QStringLiteral("ZUV Decompressor"));
-        const QList<QLabel*> labels = w.window_.findChildren<QLabel*>();
-        const auto found = std::find_if(labels.begin(), labels.end(), [](const QLabel* label) {
-            return label->text() == QLatin1String("Mavrel ZUV Decompressor");
-        });
-        QVERIFY(found != labels.end());
-        const QLabel* heading = *found;
+        const QLabel* heading = w.label_reading(QStringLiteral("Mavrel ZUV Decompressor"));
+        QVERIFY(heading != nullptr);
         QCOMPARE(heading->font().family(), QStringLiteral("Arial"));
         QCOMPARE(heading->font().pointSize(), 16);
         QVERIFY(w.log->isReadOnly());
-        QVERIFY(w.busy->isHidden());
+        QVERIFY(!w.progress->isVisible());
+        QVERIFY(w.show_folder->isHidden());
+        QCOMPARE(w.decompress_button->text(), QStringLiteral("Decompress"));
 
         // Top to bottom: heading, input row, output row, button, log; each
         // browse button right of its own input.
@@ -189,8 +79,14 @@ class MainWindowTest : public QObject {
         QVERIFY(top(w.in) < top(w.out));
         QVERIFY(top(w.out) < top(w.decompress_button));
         QVERIFY(top(w.decompress_button) < top(w.log));
-        for (const auto& [input, browse] :
-             {std::pair{w.in, w.in_browse}, std::pair{w.out, w.out_browse}}) {
+        const auto caption_in = [&](const char* shown) {
+            return top(w.label_reading(QString::fromLatin1(shown)));
+        };
+        for (const auto& [caption, input, browse] :
+             {std::tuple{"Select .zuv file:", w.in, w.in_browse},
+              std::tuple{"Save output .exe:", w.out, w.out_browse}}) {
+            QVERIFY(w.label_reading(QString::fromLatin1(caption)) != nullptr);
+            QVERIFY(qAbs(caption_in(caption) - top(input)) < input->height());
             QVERIFY(qAbs(top(input) - top(browse)) < browse->height());
             QVERIFY(browse->x() > input->x());
         }
@@ -253,7 +149,7 @@ class MainWindowTest : public QObject {
         bool called = false;
         fs::path seen_in;
         fs::path seen_out;
-        Window w([&](const fs::path& in, const fs::path& out, const LogSink&) {
+        Window w([&](const fs::path& in, const fs::path& out, const LogSink&, const RunHooks&) {
             called = true;
             seen_in = in;
             seen_out = out;
@@ -334,7 +230,7 @@ class MainWindowTest : public QObject {
             {[] { throw 42; }, "ERROR: An unexpected error stopped the run."},
         };
         for (const Case& c : cases) {
-            Window w([&c](const fs::path&, const fs::path&, const LogSink& log) {
+            Window w([&c](const fs::path&, const fs::path&, const LogSink& log, const RunHooks&) {
                 log("Original size: 1");
                 c.fail();
             });
@@ -344,48 +240,10 @@ class MainWindowTest : public QObject {
         }
     }
 
-    void run_locks_the_inputs_and_logs_live() {
-        HeldRun held;
-        Window w(held.decompress());
-        QVERIFY(w.ready());
-        w.press_decompress("a.zuv", "b");
-        for (QWidget* widget : w.run_inputs()) {
-            QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
-        }
-        QVERIFY(w.busy->isVisible());
-        QTRY_COMPARE(w.log_text(), QStringLiteral("Saving output to: b.exe\nOriginal size: 1"));
-        QVERIFY(!w.decompress_button->isEnabled());
-
-        held.release();
-        QTRY_VERIFY(w.decompress_button->isEnabled());
-        for (QWidget* widget : w.run_inputs()) {
-            QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
-        }
-        QVERIFY(w.busy->isHidden());
-        QCOMPARE(w.log_text(),
-                 "Saving output to: b.exe\nOriginal size: 1\n"
-                 "Decompression complete!\n" +
-                     SUCCESS + "b.exe");
-    }
-
-    void close_during_a_run_waits_for_its_end() {
-        HeldRun held;
-        Window w(held.decompress());
-        QVERIFY(w.ready());
-        w.press_decompress("a.zuv", "b");
-        QVERIFY(!w.window_.close());
-        QTest::qWait(200);
-        QVERIFY(w.window_.isVisible());
-
-        held.release();
-        QTRY_VERIFY(!w.window_.isVisible());
-        QVERIFY(w.log_text().endsWith(SUCCESS + "b.exe"));
-    }
-
     // Also the panel's size: 15 whole lines, and 60 characters on one line
     // beside the scroll bar.
     void log_shows_its_end_after_every_run() {
-        Window w([](const fs::path&, const fs::path&, const LogSink& log) {
+        Window w([](const fs::path&, const fs::path&, const LogSink& log, const RunHooks&) {
             log(std::string(60, 'x'));
             for (int i = 0; i < 40; ++i) {
                 log("Chunk pattern 0, size " + std::to_string(i));

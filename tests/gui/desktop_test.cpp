@@ -1,0 +1,294 @@
+// The window's dealings with the desktop around it: the browse dialogs,
+// files dragged in, the output's folder, and how the log shows outcomes.
+#include <QMimeData>
+#include <QTest>
+#include <QTextBlock>
+#include <QUrl>
+#include <vector>
+
+#include "window_driver.h"
+
+namespace zuv::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+
+// Stands in for the file dialogs: notes each request and answers with the
+// next of `answers` (an empty answer is a cancelled dialog).
+struct FakeDialogs {
+    std::vector<PathRequest> requests;
+    QStringList answers;
+    Desktop desktop() {
+        return {[this](QWidget*, const PathRequest& request) {
+                    requests.push_back(request);
+                    return answers.isEmpty() ? QString() : answers.takeFirst();
+                },
+                {}};
+    }
+};
+
+DecompressFn instant_success() {
+    return [](const fs::path&, const fs::path&, const LogSink& log, const RunHooks&) {
+        log("Decompression complete!");
+    };
+}
+
+DecompressFn instant_failure() {
+    return [](const fs::path&, const fs::path&, const LogSink&, const RunHooks&) {
+        throw Error("Chunk hash mismatch");
+    };
+}
+
+// Drags `urls` over `target` and drops them there if the drag is taken.
+bool drop_urls(QWidget* target, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint centre = target->rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+QColor colour_of_line(const QPlainTextEdit& log, int line) {
+    return log.document()
+        ->findBlockByNumber(line)
+        .begin()
+        .fragment()
+        .charFormat()
+        .foreground()
+        .color();
+}
+
+}  // namespace
+
+class DesktopTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // With the output field empty, the save dialog proposes the archive's
+    // name as an .exe in the archive's folder; otherwise it starts from the
+    // field.
+    void save_dialog_starts_from_the_archive_data() {
+        QTest::addColumn<QString>("in_text");
+        QTest::addColumn<QString>("out_text");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("archive only") << "/data/set/game.ZUV"
+                                      << ""
+                                      << "/data/set/game.exe";
+        QTest::newRow("archive with two dots") << "/d/a.b.zuv"
+                                               << ""
+                                               << "/d/a.b.exe";
+        QTest::newRow("output typed") << "/d/game.zuv"
+                                      << "/e/out.exe"
+                                      << "/e/out.exe";
+        QTest::newRow("both empty") << ""
+                                    << ""
+                                    << "";
+    }
+    void save_dialog_starts_from_the_archive() {
+        QFETCH(QString, in_text);
+        QFETCH(QString, out_text);
+        QFETCH(QString, start);
+        FakeDialogs dialogs;
+        Window w(instant_success(), dialogs.desktop());
+        QVERIFY(w.ready());
+        w.type_paths(in_text, out_text);
+        QTest::mouseClick(w.out_browse, Qt::LeftButton);
+        QCOMPARE(dialogs.requests.size(), 1U);
+        const PathRequest& request = dialogs.requests.front();
+        QCOMPARE(request.kind, PathRequest::Kind::Save);
+        QCOMPARE(request.start, start);
+        QCOMPARE(request.filter, QStringLiteral("EXE Files (*.exe)"));
+        // Cancelled: neither field changes.
+        QCOMPARE(w.in->text(), in_text);
+        QCOMPARE(w.out->text(), out_text);
+    }
+
+    // The open dialog returns to the folder of the archive last chosen in
+    // it, whatever the field holds since; a cancelled dialog changes nothing.
+    void open_dialog_returns_to_the_last_folder() {
+        FakeDialogs dialogs;
+        dialogs.answers = {"/first/place/one.zuv", "", "/second/two.zuv"};
+        Window w(instant_success(), dialogs.desktop());
+        QVERIFY(w.ready());
+        type_into(w.in, "typed.zuv");
+
+        QTest::mouseClick(w.in_browse, Qt::LeftButton);
+        QCOMPARE(w.in->text(), QStringLiteral("/first/place/one.zuv"));
+        w.in->clear();
+        type_into(w.in, "elsewhere/x.zuv");
+        QTest::mouseClick(w.in_browse, Qt::LeftButton);
+        QCOMPARE(w.in->text(), QStringLiteral("elsewhere/x.zuv"));
+        QTest::mouseClick(w.in_browse, Qt::LeftButton);
+        QCOMPARE(w.in->text(), QStringLiteral("/second/two.zuv"));
+
+        QCOMPARE(dialogs.requests.size(), 3U);
+        QCOMPARE(dialogs.requests[0].kind, PathRequest::Kind::Open);
+        QCOMPARE(dialogs.requests[0].filter, QStringLiteral("ZUV Files (*.zuv)"));
+        QCOMPARE(dialogs.requests[0].start, QStringLiteral("typed.zuv"));
+        QCOMPARE(dialogs.requests[1].start, QStringLiteral("/first/place"));
+        QCOMPARE(dialogs.requests[2].start, QStringLiteral("/first/place"));
+        QCOMPARE(w.out->text(), QString());
+    }
+
+    void dropped_files_go_to_their_field_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("in_after");
+        QTest::addColumn<QString>("out_after");
+        const QStringList archive{"/d/game.zuv"};
+        QTest::newRow("archive on the window") << "" << archive << true << "/d/game.zuv"
+                                               << "o";
+        QTest::newRow("archive on its field") << "-IN-" << archive << true << "/d/game.zuv"
+                                              << "o";
+        QTest::newRow("archive in capitals on the log")
+            << "-LOG-" << QStringList{"/d/G.ZUV"} << true << "/d/G.ZUV"
+            << "o";
+        QTest::newRow("file on the output field")
+            << "-OUT-" << QStringList{"/d/new.exe"} << true << "i.zuv"
+            << "/d/new.exe";
+        QTest::newRow("archive on the output field") << "-OUT-" << archive << true << "i.zuv"
+                                                     << "/d/game.zuv";
+        QTest::newRow("other file on the archive field")
+            << "-IN-" << QStringList{"/d/game.zip"} << false << "i.zuv"
+            << "o";
+        QTest::newRow("other file on the window")
+            << "" << QStringList{"/d/notes.txt"} << false << "i.zuv"
+            << "o";
+        QTest::newRow("two archives")
+            << "-IN-" << QStringList{"/d/a.zuv", "/d/b.zuv"} << false << "i.zuv"
+            << "o";
+        QTest::newRow("folder on the output field")
+            << "-OUT-" << QStringList{QDir::tempPath()} << false << "i.zuv"
+            << "o";
+    }
+    void dropped_files_go_to_their_field() {
+        QFETCH(QString, target);
+        QFETCH(QStringList, files);
+        QFETCH(bool, taken);
+        QFETCH(QString, in_after);
+        QFETCH(QString, out_after);
+        Window w(instant_success());
+        QVERIFY(w.ready());
+        w.type_paths("i.zuv", "o");
+        QList<QUrl> urls;
+        for (const QString& file : files) {
+            urls.append(QUrl::fromLocalFile(file));
+        }
+        QWidget* widget = target.isEmpty() ? &w.window_ : w.window_.findChild<QWidget*>(target);
+        QCOMPARE(drop_urls(widget, urls), taken);
+        QCOMPARE(w.in->text(), in_after);
+        QCOMPARE(w.out->text(), out_after);
+    }
+
+    void text_that_is_no_file_is_refused() {
+        Window w(instant_success());
+        QVERIFY(w.ready());
+        QMimeData data;
+        data.setText(QStringLiteral("/d/game.zuv"));
+        QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.in, &enter);
+        QVERIFY(!enter.isAccepted());
+    }
+
+    void drops_wait_for_the_run_to_end() {
+        HeldRun held;
+        Window w(held.decompress());
+        QVERIFY(w.ready());
+        QVERIFY(w.start_held(held));
+        QVERIFY(!drop_urls(&w.window_, {QUrl::fromLocalFile("/d/game.zuv")}));
+        QCOMPARE(w.in->text(), QStringLiteral("a.zuv"));
+        held.release();
+        QVERIFY(w.wait_idle());
+    }
+
+    // Shown after a success only; opens the folder the file went to.
+    void show_in_folder_opens_the_output_folder() {
+        std::vector<QUrl> opened;
+        bool opens = true;
+        Desktop desktop;
+        desktop.open_url = [&](const QUrl& url) {
+            opened.push_back(url);
+            return opens;
+        };
+        bool fail = false;
+        Window w(
+            [&fail](const fs::path&, const fs::path&, const LogSink&, const RunHooks&) {
+                if (fail) {
+                    throw Error("Chunk hash mismatch");
+                }
+            },
+            desktop);
+        QVERIFY(w.ready());
+        QVERIFY(w.run("a.zuv", "/some/where/b"));
+        QVERIFY(w.show_folder->isVisible());
+        QTest::mouseClick(w.show_folder, Qt::LeftButton);
+        QCOMPARE(opened, std::vector<QUrl>{QUrl::fromLocalFile("/some/where")});
+
+        opens = false;
+        QTest::mouseClick(w.show_folder, Qt::LeftButton);
+        QVERIFY(w.log_text().endsWith("\nERROR: Could not open the folder /some/where"));
+
+        fail = true;
+        QVERIFY(w.run("a.zuv", "/else/c"));
+        QVERIFY(w.show_folder->isHidden());
+    }
+
+    // Outcome lines stand out; the text stays exactly the lines.
+    void outcomes_stand_out_in_the_log() {
+        bool fail = false;
+        Window w([&fail](const fs::path&, const fs::path&, const LogSink& log, const RunHooks&) {
+            log("Original size: 1");
+            if (fail) {
+                throw Error("Chunk hash mismatch");
+            }
+        });
+        QVERIFY(w.ready());
+        QVERIFY(w.run("a.zuv", "b"));
+        fail = true;
+        QVERIFY(w.run("a.zuv", "b"));
+        QCOMPARE(w.log_text(), "Saving output to: b.exe\nOriginal size: 1\n" + SUCCESS +
+                                   "b.exe\nSaving output to: b.exe\nOriginal size: 1\n"
+                                   "ERROR: Chunk hash mismatch");
+        const QColor plain = colour_of_line(*w.log, 0);
+        const QColor success = colour_of_line(*w.log, 2);
+        const QColor error = colour_of_line(*w.log, 6);
+        QCOMPARE(colour_of_line(*w.log, 1), plain);
+        QCOMPARE(colour_of_line(*w.log, 3), success);
+        QCOMPARE(colour_of_line(*w.log, 4), plain);
+        QVERIFY(success != plain);
+        QVERIFY(error != plain);
+        QVERIFY(error != success);
+        QVERIFY(error.red() > error.green());
+        QVERIFY(success.green() > success.red());
+    }
+
+    // Lines added after Ctrl+A stay out of the selection.
+    void a_selection_keeps_to_the_lines_it_covered() {
+        Window w(instant_failure());
+        QVERIFY(w.ready());
+        QVERIFY(w.run("a.zuv", "b"));
+        const QString first_run = w.log_text();
+        w.log->setFocus();
+        QTest::keyClick(w.log, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(w.log->textCursor().selectedText(),
+                 QString(first_run).replace('\n', QChar::ParagraphSeparator));
+
+        QVERIFY(w.run("a.zuv", "b"));
+        QVERIFY(w.log_text().length() > first_run.length());
+        QCOMPARE(w.log->textCursor().selectedText(),
+                 QString(first_run).replace('\n', QChar::ParagraphSeparator));
+    }
+};
+
+}  // namespace zuv::app
+
+QTEST_MAIN(zuv::app::DesktopTest)
+#include "desktop_test.moc"

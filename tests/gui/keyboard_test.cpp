@@ -1,0 +1,88 @@
+// The window without a mouse: mnemonics, tab order, visible focus, and names
+// that tell the two browse buttons apart.
+#include <QImage>
+#include <QTest>
+#include <vector>
+
+#include "window_driver.h"
+
+namespace zuv::app {
+using namespace testing;
+
+class KeyboardTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // Alt plus the underlined letter puts the caret into the field beside.
+    void captions_lead_to_their_fields_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("key");
+        QTest::newRow("archive") << "Select .zuv file:"
+                                 << "-IN-" << int(Qt::Key_S);
+        QTest::newRow("output") << "Save output .exe:"
+                                << "-OUT-" << int(Qt::Key_O);
+    }
+    void captions_lead_to_their_fields() {
+        QFETCH(QString, caption);
+        QFETCH(QString, field);
+        QFETCH(int, key);
+        Window w;
+        QVERIFY(w.ready());
+        const QLabel* label = w.label_reading(caption);
+        QVERIFY(label != nullptr);
+        auto* input = w.window_.findChild<QWidget*>(field);
+        QCOMPARE(label->buddy(), input);
+        w.log->setFocus();
+        QTest::keyClick(&w.window_, Qt::Key(key), Qt::AltModifier);
+        QTRY_COMPARE(QApplication::focusWidget(), input);
+    }
+
+    void browse_buttons_have_names_of_their_own() {
+        Window w;
+        QVERIFY(w.ready());
+        QVERIFY(w.in_browse->accessibleName().contains(QLatin1String(".zuv")));
+        QVERIFY(w.out_browse->accessibleName().contains(QLatin1String(".exe")));
+    }
+
+    // Tab walks the window in reading order, and back again with Shift.
+    void tab_order_follows_the_rows() {
+        Window w;
+        QVERIFY(w.ready());
+        const std::vector<QWidget*> order{w.in,         w.in_browse,         w.out,
+                                          w.out_browse, w.decompress_button, w.log};
+        order.front()->setFocus();
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), order[i]);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), order.front());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), order.back());
+    }
+
+    // Each element looks different with the focus than without it.
+    void focus_shows_on_every_element() {
+        Window w;
+        QVERIFY(w.ready());
+        w.show_folder->show();
+        for (QWidget* widget :
+             {static_cast<QWidget*>(w.in), static_cast<QWidget*>(w.in_browse),
+              static_cast<QWidget*>(w.out), static_cast<QWidget*>(w.out_browse),
+              static_cast<QWidget*>(w.decompress_button), static_cast<QWidget*>(w.show_folder),
+              static_cast<QWidget*>(w.log)}) {
+            w.window_.setFocus();
+            QTRY_VERIFY(!widget->hasFocus());
+            const QImage without = widget->grab().toImage();
+            widget->setFocus(Qt::TabFocusReason);
+            QTRY_VERIFY(widget->hasFocus());
+            QVERIFY2(widget->grab().toImage() != without, qPrintable(widget->objectName()));
+        }
+    }
+};
+
+}  // namespace zuv::app
+
+QTEST_MAIN(zuv::app::KeyboardTest)
+#include "keyboard_test.moc"

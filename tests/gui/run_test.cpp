@@ -1,0 +1,209 @@
+// A run as the window shows it while it goes on: locked inputs, live log
+// lines, the progress bar, and the ways to start and to stop it.
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "run_progress_view.h"
+#include "window_driver.h"
+
+namespace zuv::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing;
+
+constexpr std::uint64_t MIB = std::uint64_t{1024} * 1024;
+
+const QString HELD_LINES = QStringLiteral("Saving output to: b.exe\nOriginal size: 1");
+
+// Records the hooks it was given and returns at once.
+struct QuickRun {
+    bool called = false;
+    DecompressFn decompress() {
+        return [this](const fs::path&, const fs::path&, const LogSink& log, const RunHooks&) {
+            called = true;
+            log("Decompression complete!");
+        };
+    }
+};
+
+}  // namespace
+
+class RunTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // The decoder's line reaches the panel while the decoder still works,
+    // within a tenth of a second.
+    void run_locks_the_inputs_and_logs_live() {
+        HeldRun held;
+        Window w(held.decompress());
+        QVERIFY(w.ready());
+        QVERIFY(w.start_held(held));
+        QTRY_COMPARE_WITH_TIMEOUT(w.log_text(), HELD_LINES, 100);
+        for (QWidget* widget : w.path_inputs()) {
+            QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
+        }
+        QCOMPARE(w.decompress_button->text(), QStringLiteral("Cancel"));
+        QVERIFY(w.decompress_button->isEnabled());
+        QVERIFY(w.progress->isVisible());
+
+        held.release();
+        QVERIFY(w.wait_idle());
+        for (QWidget* widget : w.path_inputs()) {
+            QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
+        }
+        QVERIFY(!w.progress->isVisible());
+        QCOMPARE(w.log_text(), HELD_LINES + "\nDecompression complete!\n" + SUCCESS + "b.exe");
+    }
+
+    // Return and keypad Enter, in either field or on the focused button.
+    void enter_starts_a_run_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        for (const char* focus : {"-IN-", "-OUT-", "decompressButton"}) {
+            QTest::addRow("Return in %s", focus) << focus << int(Qt::Key_Return);
+            QTest::addRow("Enter in %s", focus) << focus << int(Qt::Key_Enter);
+        }
+    }
+    void enter_starts_a_run() {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QuickRun quick;
+        Window w(quick.decompress());
+        QVERIFY(w.ready());
+        w.type_paths("a.zuv", "b");
+        auto* target = w.window_.findChild<QWidget*>(focus);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key(key),
+                        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QVERIFY(w.wait_idle());
+        QVERIFY(quick.called);
+        QCOMPARE(w.log_text(),
+                 "Saving output to: b.exe\nDecompression complete!\n" + SUCCESS + "b.exe");
+    }
+
+    void cancel_stops_the_run_data() {
+        QTest::addColumn<bool>("by_escape");
+        QTest::newRow("Cancel button") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void cancel_stops_the_run() {
+        QFETCH(bool, by_escape);
+        HeldRun held;
+        Window w(held.decompress());
+        QVERIFY(w.ready());
+        QVERIFY(w.start_held(held));
+        if (by_escape) {
+            QTest::keyClick(&w.window_, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(w.decompress_button, Qt::LeftButton);
+        }
+        QVERIFY(w.wait_idle());
+        QVERIFY(held.saw_cancel());
+        QTRY_COMPARE(w.log_text(), HELD_LINES + "\n" + CANCELLED);
+        QVERIFY(w.decompress_button->isEnabled());
+        QVERIFY(w.show_folder->isHidden());
+
+        // The next run is not born cancelled.
+        held.release();
+        QVERIFY(w.run("a.zuv", "b"));
+        QVERIFY(w.log_text().endsWith(SUCCESS + "b.exe"));
+    }
+
+    // The real decoder, handed a run that is cancelled before it begins:
+    // the file already at the output path stays as it was.
+    void cancelled_real_run_leaves_the_output_alone() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString archive = dir.filePath("in.zuv");
+        const QString out_path = dir.filePath("out.exe");
+        write_file(archive, test::build_archive({test::chunk(0, test::bytes_of("abc"))}, 3));
+        write_file(out_path, test::bytes_of("old"));
+        Window w(
+            [](const fs::path& in, const fs::path& out, const LogSink& log, const RunHooks& hooks) {
+                while (!hooks.cancel->load()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                decompress_zuv(in, out, log, hooks);
+            });
+        QVERIFY(w.ready());
+        w.press_decompress(archive, out_path);
+        QTest::keyClick(&w.window_, Qt::Key_Escape);
+        QVERIFY(w.wait_idle());
+        QVERIFY(w.log_text().endsWith("\n" + CANCELLED));
+        QVERIFY(read_file(out_path) == test::bytes_of("old"));
+    }
+
+    // Escape outside a run does nothing: no run, no line.
+    void escape_without_a_run_is_ignored() {
+        QuickRun quick;
+        Window w(quick.decompress());
+        QVERIFY(w.ready());
+        w.type_paths("a.zuv", "b");
+        QTest::keyClick(w.in, Qt::Key_Escape);
+        QTest::qWait(50);
+        QVERIFY(!quick.called);
+        QCOMPARE(w.log_text(), QString());
+    }
+
+    void closing_during_a_run_cancels_it_and_closes_at_once() {
+        HeldRun held;
+        Window w(held.decompress());
+        QVERIFY(w.ready());
+        QVERIFY(w.start_held(held));
+        QVERIFY(w.window_.close());
+        QVERIFY(!w.window_.isVisible());
+        QTRY_VERIFY(held.saw_cancel());
+        QVERIFY(w.wait_idle());
+        QCOMPARE(w.log_text(), HELD_LINES + "\n" + CANCELLED);
+    }
+
+    // The bar shows the share of the archive decoded; beside it the record
+    // and the restored size, both of the latest report.
+    void progress_shows_the_latest_report() {
+        HeldRun held;
+        Window w(held.decompress({{4 * MIB, 1 * MIB, 2, 3 * MIB}, {4 * MIB, 3 * MIB, 3, 7 * MIB}}));
+        QVERIFY(w.ready());
+        w.press_decompress("a.zuv", "b");
+        QTRY_COMPARE(w.progress->value(), 750);
+        QCOMPARE(w.progress->maximum(), 1000);
+        QCOMPARE(w.progress_details->text(), QStringLiteral("chunk 3, 7.0 MiB restored"));
+        held.release();
+        QVERIFY(w.wait_idle());
+        QVERIFY(!w.progress->isVisible());
+
+        // A new run starts from an empty bar.
+        HeldRun silent;
+        Window again(silent.decompress());
+        QVERIFY(again.ready());
+        QVERIFY(again.start_held(silent));
+        QCOMPARE(again.progress->value(), 0);
+        QCOMPARE(again.progress_details->text(), QString());
+        silent.release();
+        QVERIFY(again.wait_idle());
+    }
+
+    void progress_details_use_readable_units_data() {
+        QTest::addColumn<quint64>("restored");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("nothing yet") << quint64{0} << "chunk 1, 0 bytes restored";
+        QTest::newRow("bytes") << quint64{1023} << "chunk 1, 1023 bytes restored";
+        QTest::newRow("KiB") << quint64{1536} << "chunk 1, 1.5 KiB restored";
+        QTest::newRow("MiB") << quint64{MIB * 25 / 2} << "chunk 1, 12.5 MiB restored";
+        QTest::newRow("GiB") << quint64{MIB * 1024 * 5} << "chunk 1, 5.0 GiB restored";
+    }
+    void progress_details_use_readable_units() {
+        QFETCH(quint64, restored);
+        QFETCH(QString, details);
+        QCOMPARE(progress_details({100, 0, 1, restored}), details);
+    }
+};
+
+}  // namespace zuv::app
+
+QTEST_MAIN(zuv::app::RunTest)
+#include "run_test.moc"
