@@ -79,12 +79,21 @@ void write_archives(const fs::path& root) {
 
 void write_payloads(const fs::path& root) {
     CorpusWriter zlib(root, "zlib");
+    CorpusWriter zlib_equivalence(root, "zlib_equivalence");
     CorpusWriter lzma(root, "lzma");
     CorpusWriter prefix_code(root, "prefix_code");
     CorpusWriter run_length(root, "run_length");
     for (const auto& [name, plain] : plains()) {
         for (const int level : {0, 1, 9}) {
-            zlib.add(name + "-level" + std::to_string(level), test::zlib_compress(plain, level));
+            const std::string level_name = name + "-level" + std::to_string(level);
+            const Bytes stream = test::zlib_compress(plain, level);
+            zlib.add(level_name, stream);
+            // The equivalence target's first byte: even for a whole stream,
+            // odd for the deflate data alone (header and Adler-32 cut off).
+            zlib_equivalence.add(level_name + "-stream", concat({Bytes{0x00}, stream}));
+            zlib_equivalence.add(
+                level_name + "-deflate",
+                concat({Bytes{0x01}, Bytes(stream.begin() + 2, stream.end() - 4)}));
         }
         for (const std::uint32_t check : {0U, 1U, 4U, 10U}) {  // none, CRC32, CRC64, SHA-256
             lzma.add(name + "-xz-check" + std::to_string(check), test::xz_compress(plain, check));

@@ -1,10 +1,14 @@
-// Pattern 4: LZMA streams decoded in passes, .xz and legacy .lzma alike.
+// Pattern 4: LZMA streams decoded in passes, .xz and legacy .lzma alike, with
+// every dictionary charged to the run's memory limit.
 #include <gtest/gtest.h>
 #include <lzma.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "decode_to_bytes.h"
 #include "zuv/pattern_decoders.h"
 #include "zuv_encoder.h"
 
@@ -21,12 +25,16 @@ struct Result {
     std::string error;
 };
 
-Result decode(const Bytes& payload) {
+constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+
+// Held whole, or streamed through a window far smaller than the streams.
+Result decode(const Bytes& payload, std::uint64_t memory_limit = default_memory_limit(),
+              bool streamed = false) {
     Result r;
     try {
-        OutputBuffer out;
-        decode_pattern4_lzma(payload, out);
-        r.output.assign(out.view().begin(), out.view().end());
+        r.output = streamed
+                       ? test::decode_streaming(decode_pattern4_lzma, payload, 4096, memory_limit)
+                       : test::decode_to_bytes(decode_pattern4_lzma, payload, memory_limit);
     } catch (const Error& e) {
         r.error = e.what();
     }
@@ -41,6 +49,11 @@ Bytes corrupt_middle(Bytes stream) {
     return stream;
 }
 
+// The start of a legacy .lzma stream that declares a 4 GiB dictionary and an
+// unknown size, then a little data.
+const Bytes HUGE_DICTIONARY = {0x5D, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                               0xFF, 0xFF, 0xFF, 0x00, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+
 TEST(Lzma, DecodesEveryContainerAndCheck) {
     for (const std::uint32_t check :
          {LZMA_CHECK_NONE, LZMA_CHECK_CRC32, LZMA_CHECK_CRC64, LZMA_CHECK_SHA256}) {
@@ -51,21 +64,39 @@ TEST(Lzma, DecodesEveryContainerAndCheck) {
 }
 
 TEST(Lzma, JoinsStreamsBackToBack) {
-    EXPECT_EQ(decode(concat({lzma_alone_compress(ONE), xz_compress(TWO)})).output,
-              concat({ONE, TWO}));
-    EXPECT_EQ(decode(concat({xz_compress(ONE), xz_compress(TWO), xz_compress(ONE)})).output,
-              concat({ONE, TWO, ONE}));
+    for (const bool streamed : {false, true}) {
+        EXPECT_EQ(decode(concat({lzma_alone_compress(ONE), xz_compress(TWO)}),
+                         default_memory_limit(), streamed)
+                      .output,
+                  concat({ONE, TWO}));
+        EXPECT_EQ(decode(concat({xz_compress(ONE), xz_compress(TWO), xz_compress(ONE)}),
+                         default_memory_limit(), streamed)
+                      .output,
+                  concat({ONE, TWO, ONE}));
+    }
 }
 
-TEST(Lzma, ALaterPassThatIsNoStreamIsDroppedWithWhatFollows) {
+TEST(Lzma, ALaterPassThatFailsIsDroppedWithWhatFollows) {
     const Bytes first = xz_compress(TWO);
-    // 0xFF can start neither container, so the pass stops at once.
-    EXPECT_EQ(decode(concat({first, {0xFF, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}})).output,
-              TWO);
-    // A corrupt second stream loses its own output, not the first stream's.
-    const Result r = decode(concat({first, corrupt_middle(xz_compress(ONE)), xz_compress(TWO)}));
-    EXPECT_EQ(r.error, "");
-    EXPECT_EQ(r.output, TWO);
+    struct Case {
+        const char* name;
+        Bytes behind;
+    };
+    const std::vector<Case> cases = {
+        // 0xFF can start neither container, so the pass stops at once.
+        {"no stream", {0xFF, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+        // Loses its own output, already handed on when streamed, not the first's.
+        {"corrupt stream", concat({corrupt_middle(xz_compress(ONE)), xz_compress(TWO)})},
+        // Needs more memory than the whole limit: the same on every machine.
+        {"huge dictionary", HUGE_DICTIONARY},
+    };
+    for (const Case& c : cases) {
+        for (const bool streamed : {false, true}) {
+            const Result r = decode(concat({first, c.behind}), 64 * MiB, streamed);
+            EXPECT_EQ(r.error, "") << c.name << (streamed ? ", streamed" : "");
+            EXPECT_EQ(r.output, TWO) << c.name << (streamed ? ", streamed" : "");
+        }
+    }
 }
 
 TEST(Lzma, FailsOnTheFirstPassAndOnAnyTruncation) {
@@ -86,10 +117,47 @@ TEST(Lzma, FailsOnTheFirstPassAndOnAnyTruncation) {
         {"truncated legacy", Bytes(legacy.begin(), legacy.end() - 100), "LZMA stream is truncated"},
         {"truncated second", concat({xz_compress(TWO), Bytes(stream.begin(), stream.end() - 9)}),
          "LZMA stream is truncated"},
+        {"huge dictionary first", HUGE_DICTIONARY,
+         "Not enough memory to decode the LZMA stream: its dictionary needs 4.0 GiB, and this "
+         "machine gives a run at most 64.0 MiB"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(decode(c.payload).error, c.error) << c.name;
+        EXPECT_EQ(decode(c.payload, 64 * MiB).error, c.error) << c.name;
     }
+}
+
+// A worker: it may not wait for memory that other threads hold.
+Result decode_on_worker(const Bytes& payload, MemoryLimit& memory) {
+    DecoderContext ctx(memory, false);
+    OutputBuffer out(test::UNBOUNDED_WINDOW);
+    decode_pattern4_lzma(payload, out, ctx);
+    return {Bytes(out.view().begin(), out.view().end()), ""};
+}
+
+TEST(Lzma, DictionariesAreChargedWhileTheirStreamIsDecoded) {
+    // Room for one default dictionary (8 MiB) at a time, not two.
+    MemoryLimit memory(12 * MiB);
+    const Bytes payload = concat({xz_compress(ONE), lzma_alone_compress(TWO)});
+    // Each stream gives its memory back: the next, and the next chunk, get it.
+    for (int chunk = 0; chunk < 3; ++chunk) {
+        EXPECT_EQ(decode_on_worker(payload, memory).output, concat({ONE, TWO})) << chunk;
+    }
+    // Another thread holds the memory: a worker leaves the chunk to the
+    // committing thread at once.
+    ASSERT_TRUE(memory.try_take(6 * MiB));
+    EXPECT_THROW(decode_on_worker(payload, memory), DeferToCommitter);
+    // The committing thread waits until it is given back.
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        memory.give_back(6 * MiB);
+    });
+    DecoderContext committer(memory, true);
+    OutputBuffer out(test::UNBOUNDED_WINDOW);
+    decode_pattern4_lzma(payload, out, committer);
+    other.join();
+    EXPECT_TRUE(std::ranges::equal(out.view(), concat({ONE, TWO})));
+    // Everything was given back: the whole limit can be taken again.
+    EXPECT_TRUE(memory.try_take(12 * MiB));
 }
 
 }  // namespace

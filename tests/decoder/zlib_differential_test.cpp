@@ -1,66 +1,129 @@
 // The zlib chunk decoder takes a faster inflater when it can; whichever runs,
-// it must accept exactly the streams stock zlib accepts and give the same
-// bytes. Checked on valid, truncated and bit-flipped streams.
+// it must accept exactly the streams stock zlib accepts, give the same bytes
+// and refuse with the same words. Checked on valid, truncated and bit-flipped
+// streams, with the Adler-32 made to match what stock zlib decodes so that
+// flips in the codes are not merely caught by the checksum.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <optional>
 #include <random>
+#include <string>
 
+#include "decode_to_bytes.h"
 #include "zuv/pattern_decoders.h"
 #include "zuv_encoder.h"
 
 namespace zuv {
 namespace {
 
-// Stock zlib, one stream, trailing bytes ignored; nullopt if it fails.
-std::optional<Bytes> stock_inflate(const Bytes& payload) {
+struct Result {
+    Bytes output;
+    std::string error;  // empty: accepted
+
+    bool operator==(const Result&) const = default;
+};
+
+// Stock zlib on one stream, trailing bytes ignored, with the decoder's texts.
+Result stock_inflate(const Bytes& payload) {
     z_stream strm{};
-    if (inflateInit(&strm) != Z_OK) {
-        return std::nullopt;
-    }
-    Bytes out(1 << 20);
-    strm.next_in = const_cast<Bytef*>(payload.data());
+    EXPECT_EQ(inflateInit(&strm), Z_OK);
+    Result r;
+    r.output.resize(1 << 20);
+    strm.next_in = const_cast<Bytef*>(payload.data());  // zlib's API is not const-correct
     strm.avail_in = static_cast<uInt>(payload.size());
-    strm.next_out = out.data();
-    strm.avail_out = static_cast<uInt>(out.size());
+    strm.next_out = r.output.data();
+    strm.avail_out = static_cast<uInt>(r.output.size());
     const int ret = inflate(&strm, Z_FINISH);
-    out.resize(strm.total_out);
+    r.output.resize(ret == Z_STREAM_END ? strm.total_out : 0);
+    if (ret == Z_DATA_ERROR) {
+        r.error = std::string("zlib stream is corrupt: ") + strm.msg;
+    } else if (ret == Z_NEED_DICT) {
+        r.error = "zlib stream needs a preset dictionary";
+    } else if (ret != Z_STREAM_END) {
+        r.error = payload.empty() ? "zlib stream is empty" : "zlib stream is truncated";
+    }
     inflateEnd(&strm);
-    return ret == Z_STREAM_END ? std::optional<Bytes>(out) : std::nullopt;
+    return r;
 }
 
-std::optional<Bytes> chunk_inflate(const Bytes& payload) {
+Result chunk_inflate(const Bytes& payload, bool streamed) {
+    Result r;
     try {
-        OutputBuffer out;
-        decode_pattern3_zlib(payload, out);
-        return Bytes(out.view().begin(), out.view().end());
-    } catch (const Error&) {
-        return std::nullopt;
+        r.output = streamed ? test::decode_streaming(decode_pattern3_zlib, payload, 4096)
+                            : test::decode_to_bytes(decode_pattern3_zlib, payload);
+    } catch (const Error& e) {
+        r.error = e.what();
     }
+    return r;
+}
+
+// zlib's own encoder with a chosen strategy (fixed codes, Huffman only, runs).
+Bytes compress_with(ByteView plain, int level, int strategy) {
+    z_stream strm{};
+    EXPECT_EQ(deflateInit2(&strm, level, Z_DEFLATED, 15, 8, strategy), Z_OK);
+    Bytes out(deflateBound(&strm, plain.size()));
+    strm.next_in = const_cast<Bytef*>(plain.data());  // zlib's API is not const-correct
+    strm.avail_in = static_cast<uInt>(plain.size());
+    strm.next_out = out.data();
+    strm.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&strm, Z_FINISH), Z_STREAM_END);
+    out.resize(strm.total_out);
+    deflateEnd(&strm);
+    return out;
+}
+
+// The stream with its trailer replaced by the Adler-32 of what stock zlib
+// decodes from its deflate data, as far as it gets.
+Bytes with_matching_adler(Bytes stream) {
+    z_stream strm{};
+    EXPECT_EQ(inflateInit2(&strm, -15), Z_OK);
+    Bytes out(1 << 20);
+    strm.next_in = stream.data() + 2;
+    strm.avail_in = static_cast<uInt>(stream.size() - 6);
+    strm.next_out = out.data();
+    strm.avail_out = static_cast<uInt>(out.size());
+    inflate(&strm, Z_FINISH);
+    const uLong adler =
+        adler32(adler32(0, nullptr, 0), out.data(), static_cast<uInt>(strm.total_out));
+    inflateEnd(&strm);
+    for (std::size_t i = 0; i < 4; ++i) {
+        stream[stream.size() - 4 + i] = static_cast<std::uint8_t>(adler >> (24 - 8 * i));
+    }
+    return stream;
 }
 
 TEST(ZlibDifferential, AgreesWithStockZlib) {
     std::mt19937 rng(9);
-    int checked = 0;
-    for (int level : {0, 1, 6, 9}) {
-        for (std::size_t size : {0U, 1U, 100U, 5000U, 300000U}) {
-            const Bytes stream = test::zlib_compress(
-                test::code_like_bytes(size, static_cast<std::uint32_t>(rng())), level);
-            std::vector<Bytes> variants = {stream};
-            for (int i = 0; i < 40; ++i) {
-                Bytes flipped = stream;
-                flipped[rng() % flipped.size()] ^= static_cast<std::uint8_t>(1U << (rng() % 8));
-                variants.push_back(flipped);
-                variants.emplace_back(stream.begin(), stream.begin() + rng() % stream.size());
-            }
-            for (const Bytes& payload : variants) {
-                EXPECT_EQ(chunk_inflate(payload), stock_inflate(payload));
-                ++checked;
+    int refused = 0;
+    int accepted = 0;
+    for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED, Z_HUFFMAN_ONLY, Z_RLE}) {
+        for (const int level : {0, 1, 6, 9}) {
+            for (const std::size_t size : {0U, 1U, 100U, 5000U, 70000U}) {
+                const Bytes plain = test::code_like_bytes(size, static_cast<std::uint32_t>(rng()));
+                const Bytes stream = compress_with(plain, level, strategy);
+                std::vector<Bytes> variants = {stream};
+                for (int i = 0; i < 30; ++i) {
+                    Bytes flipped = stream;
+                    flipped[rng() % flipped.size()] ^= static_cast<std::uint8_t>(1U << (rng() % 8));
+                    variants.push_back(flipped);
+                    variants.push_back(with_matching_adler(flipped));
+                    variants.emplace_back(stream.begin(), stream.begin() + rng() % stream.size());
+                }
+                for (const Bytes& payload : variants) {
+                    const Result stock = stock_inflate(payload);
+                    (stock.error.empty() ? accepted : refused) += 1;
+                    for (const bool streamed : {false, true}) {
+                        ASSERT_EQ(chunk_inflate(payload, streamed), stock)
+                            << "strategy " << strategy << ", level " << level << ", size " << size
+                            << (streamed ? ", streamed" : "");
+                    }
+                }
             }
         }
     }
-    EXPECT_GT(checked, 1000);
+    // Both outcomes well represented, or the comparison proves little.
+    EXPECT_GT(accepted, 500);
+    EXPECT_GT(refused, 2000);
 }
 
 }  // namespace
