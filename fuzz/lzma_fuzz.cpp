@@ -1,7 +1,10 @@
 // Fuzz target for pattern 4, .xz and legacy .lzma streams back to back. On
 // every input the decoder appends a chunk or throws zuv::Error, nothing else;
-// it never touches what the buffer held before; output past the memory limit
-// ends in zuv::Error; no sanitizer report and no leak, whichever pass fails.
+// it never touches what the buffer held before; output past the window stops
+// the chunk; a header claiming more memory than the limit is refused or
+// dropped, never allocated; held whole or streamed through a small window
+// (where a failing later pass takes back bytes already handed on), the
+// outcome is the same; no sanitizer report and no leak, whichever pass fails.
 #include <cstddef>
 #include <cstdint>
 
@@ -9,6 +12,9 @@
 #include "zuv/pattern_decoders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    zuv::fuzz::decode_chunk(zuv::decode_pattern4_lzma, zuv::ByteView(data, size));
+    using namespace zuv;
+    const ByteView comp(data, size);
+    const fuzz::Decoded decoded = fuzz::decode_chunk(decode_pattern4_lzma, comp);
+    fuzz::check_streaming(decode_pattern4_lzma, comp, decoded, 1 + size % 4096);
     return 0;
 }

@@ -1,8 +1,8 @@
 // Fuzz target for patterns 3 and 7, one zlib stream. On every input:
 // - the decoder appends a chunk or throws zuv::Error, nothing else, and never
 //   touches what the buffer held before (no sanitizer report, no leak);
-// - output past the memory limit ends in zuv::Error, never in a large
-//   allocation;
+// - output past the window stops the chunk, never a large allocation;
+// - held whole or streamed through a small window, the outcome is the same;
 // - bytes behind a stream are ignored: a payload that decoded decodes to the
 //   same chunk with a copy of itself appended.
 #include <cstddef>
@@ -14,15 +14,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zuv;
     const ByteView comp(data, size);
-    const std::optional<OutputBuffer> alone = fuzz::decode_chunk(decode_pattern3_zlib, comp);
-    if (!alone) {
+    const fuzz::Decoded alone = fuzz::decode_chunk(decode_pattern3_zlib, comp);
+    fuzz::check_streaming(decode_pattern3_zlib, comp, alone, 1 + size % 4096);
+    if (alone.result != fuzz::Decoded::Result::Chunk) {
         return 0;
     }
     Bytes doubled(comp.begin(), comp.end());
     doubled.insert(doubled.end(), comp.begin(), comp.end());
-    const std::optional<OutputBuffer> followed =
-        fuzz::decode_chunk(decode_pattern7_zero_plus_zlib, doubled);
-    if (!followed || !std::ranges::equal(fuzz::chunk_of(*alone), fuzz::chunk_of(*followed))) {
+    if (fuzz::decode_chunk(decode_pattern7_zero_plus_zlib, doubled) != alone) {
         fuzz::finding("bytes behind a complete zlib stream changed its chunk");
     }
     return 0;
