@@ -155,11 +155,7 @@ void MainWindow::decompress_or_cancel() {
     controller_.decompress(in_row_.input->text(), out_row_.input->text());
 }
 
-void MainWindow::cancel_run() {
-    controller_.cancel();
-    // One request is enough; the run's closing line follows shortly.
-    decompress_button_->setEnabled(false);
-}
+void MainWindow::cancel_run() { controller_.cancel(); }
 
 void MainWindow::browse_for_archive() {
     const QString chosen =
@@ -188,7 +184,6 @@ void MainWindow::show_running(bool running) {
     for (QWidget* widget : run_inputs) {
         widget->setEnabled(!running);
     }
-    decompress_button_->setEnabled(true);
     decompress_button_->setText(running ? CANCEL : DECOMPRESS);
     cancel_shortcut_->setEnabled(running);
     progress_view_->reset();

@@ -20,6 +20,10 @@ RunProgressView::RunProgressView(QWidget* parent)
     bar_->setObjectName(QStringLiteral("progressBar"));
     bar_->setRange(0, BAR_STEPS);
     details_->setObjectName(QStringLiteral("progressDetails"));
+    // Room for long details from the start, so the bar keeps its width as
+    // the numbers grow.
+    details_->setMinimumWidth(details_->fontMetrics().horizontalAdvance(
+        progress_details({1, 1, 99'999, 1023 * 1024 * 1024})));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(bar_, 1);

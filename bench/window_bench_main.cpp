@@ -39,7 +39,8 @@ double window_seconds(const QString& in, const QString& out) {
     QElapsedTimer timer;
     timer.start();
     button->click();
-    while (!button->isEnabled()) {
+    // During a run the button reads "Cancel".
+    while (button->text() != QStringLiteral("Decompress")) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;

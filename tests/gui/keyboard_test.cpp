@@ -62,6 +62,25 @@ class KeyboardTest : public QObject {
         QCOMPARE(QApplication::focusWidget(), order.back());
     }
 
+    // A whole session by keys: Return in the output field starts a run,
+    // Escape cancels it, and Return, where the focus went, starts the next.
+    void runs_start_and_stop_from_the_keyboard() {
+        HeldRun held;
+        Window w(held.decompress());
+        QVERIFY(w.ready());
+        w.type_paths("a.zuv", "b");
+        w.out->setFocus();
+        QTest::keyClick(w.out, Qt::Key_Return);
+        QTRY_VERIFY(held.started());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(w.wait_idle());
+        QVERIFY(w.log_text().endsWith(CANCELLED));
+
+        held.release();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(w.log_text().endsWith(SUCCESS + "b.exe"));
+    }
+
     // Each element looks different with the focus than without it.
     void focus_shows_on_every_element() {
         Window w;
