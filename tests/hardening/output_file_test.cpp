@@ -9,6 +9,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -163,6 +165,51 @@ TEST_F(OutputFileTest, ARunThatEndsWithoutCommitLeavesEverythingAsItWas) {
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(test::read_file(dir_ / "out.exe"), old);
     EXPECT_EQ(names(), std::vector<std::string>{"out.exe"});
+}
+
+// Where an unnamed temporary file cannot be linked in (no /proc here: an
+// empty folder is mounted over it in a mount namespace of the child's own),
+// the temporary file has a name, only its owner may read it, and it goes
+// when the run ends either way.
+TEST_F(OutputFileTest, WithoutProcTheTemporaryFileIsNamedAndPrivate) {
+    make_file(dir_ / "out.exe", test::code_like_bytes(10, 1), 0640);
+    const std::string error = error_in_child(Identity::root, [&] {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+            throw Error("skip: no mount namespace");
+        }
+        ::umask(027);
+        const auto temporary_names = [&] {
+            std::vector<std::string> found = names();
+            std::erase_if(found, [](const std::string& name) {
+                return !name.starts_with(".zuv-restore-") || name.size() != 33;
+            });
+            return found;
+        };
+        {
+            OutputFile dropped(dir_ / "out.exe");
+            if (temporary_names().size() != 1) {
+                throw Error("no named temporary file");
+            }
+        }
+        OutputFile out(dir_ / "out.exe");
+        out.write(test::code_like_bytes(70000, 2));
+        const std::vector<std::string> temporary = temporary_names();
+        if (temporary.size() != 1 || (status_of(dir_ / temporary[0]).st_mode & 0777) != 0600) {
+            throw Error("the temporary file is not the one private file");
+        }
+        out.commit();
+        write_whole(dir_ / "new.exe", test::code_like_bytes(10, 3));
+    });
+    if (error.starts_with("skip: ")) {
+        GTEST_SKIP() << error;
+    }
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(test::read_file(dir_ / "out.exe"), test::code_like_bytes(70000, 2));
+    EXPECT_EQ(status_of(dir_ / "out.exe").st_mode & 07777, 0640U);
+    EXPECT_EQ(status_of(dir_ / "new.exe").st_mode & 07777, 0640U);
+    EXPECT_EQ(names(), (std::vector<std::string>{"new.exe", "out.exe"}));
 }
 
 TEST_F(OutputFileTest, TheNewFileKeepsTheTargetsModeAndOwner) {
