@@ -1,7 +1,6 @@
 #include "zuv/output_file.h"
 
 #include <optional>
-#include <stdexcept>
 
 #include "file_replacement.h"
 #include "zuv/error.h"
@@ -45,9 +44,8 @@ void OutputFile::truncate(std::uint64_t size) {
     if (size >= impl_->size) {
         return;
     }
-    if (writes_directly()) {
-        throw std::logic_error("bytes written into a pipe or a device cannot be taken back");
-    }
+    // Into a pipe or a device this fails with the platform's text (bytes
+    // written there cannot be taken back), and the run reports it.
     impl_->size = size;
     impl_->attempt([&] { impl_->file->truncate(size); });
 }
