@@ -3,11 +3,13 @@
 // are already touched: libdeflate for zlib, liblzma for LZMA, memchr and
 // memset for the run-length codes, the project's own decoder for pattern 1
 // (no library has it), OpenSSL's SHA-256 for every check value. File work is
-// left out: zuv_file_work times that. Prints the best pass in seconds and the
-// restored size in bytes.
+// left out: zuv_file_work times that. Prints the best pass in seconds of wall
+// time and of CPU time (which a busy machine disturbs less), and the restored
+// size in bytes.
 #include <libdeflate.h>
 #include <lzma.h>
 #include <openssl/evp.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
@@ -178,18 +180,26 @@ class Primitives {
 };
 
 struct Pass {
-    double seconds;
+    double wall_seconds;
+    double cpu_seconds;
     std::uint64_t restored;
 };
 
+double cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 Pass one_pass(const std::vector<Chunk>& chunks, Primitives& primitives) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = cpu_seconds();
     std::uint64_t restored = 0;
     for (const Chunk& chunk : chunks) {
         restored += primitives.restore(chunk);
     }
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            restored};
+            cpu_seconds() - cpu_start, restored};
 }
 
 // Best of three passes, or of fewer when they are long (the 8 GiB archive).
@@ -202,11 +212,12 @@ Pass best_pass(const std::vector<Chunk>& chunks) {
     one_pass({chunks.begin(), chunks.begin() + std::min(chunks.size(), WARM_UP_CHUNKS)},
              primitives);
     Pass best = one_pass(chunks, primitives);
-    double spent = best.seconds;
+    double spent = best.wall_seconds;
     for (int pass = 1; pass < MOST_PASSES && spent < ENOUGH_SECONDS; ++pass) {
         const Pass next = one_pass(chunks, primitives);
-        best.seconds = std::min(best.seconds, next.seconds);
-        spent += next.seconds;
+        best.wall_seconds = std::min(best.wall_seconds, next.wall_seconds);
+        best.cpu_seconds = std::min(best.cpu_seconds, next.cpu_seconds);
+        spent += next.wall_seconds;
     }
     return best;
 }
@@ -225,7 +236,8 @@ int main(int argc, char** argv) {
         input.read_at(0, archive);
         const zuv::InputFile in_memory(archive);
         const zuv::Pass best = zuv::best_pass(zuv::cut_records(in_memory, archive));
-        std::printf("%.4f %llu\n", best.seconds, static_cast<unsigned long long>(best.restored));
+        std::printf("%.4f %.4f %llu\n", best.wall_seconds, best.cpu_seconds,
+                    static_cast<unsigned long long>(best.restored));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ERROR: %s\n", e.what());
         return 1;
