@@ -9,7 +9,9 @@
 #             every chunk with the fastest stock primitives
 #             (zuv_bench_primitives);
 #   ratio   = restore / bound;  rss = peak resident memory (GNU time %M);
-#   cpu_rat = CPU seconds of the restore over those of the bound's work.
+#   cpu_rat = CPU seconds of the restore over those of the bound's work, and
+#   cores   = the cores the restore kept busy: where they fall short of the
+#             machine's, other work took the rest and the wall ratio shows it.
 # ZUV_BENCH_8GIB=1 adds the 8 GiB restore of zero runs (about ten minutes
 # more on a busy 2-core machine; its output needs 8 GiB of free disk and is
 # removed at the end).
@@ -52,9 +54,9 @@ measure() {
     { cat "$work/hyperfine.log" >&2; exit 1; }
 }
 
-echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-16s %7s %9s %7s %7s %7s %6s %8s %8s %7s %7s %s\n' archive out_MiB restore_s file_s \
-  prim_s bound_s ratio rest_cpu bnd_cpu cpu_rat rss_MiB verdict
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg) on $cores cores"
+printf '%-16s %7s %9s %7s %7s %7s %6s %8s %7s %7s %5s %7s %s\n' archive out_MiB restore_s file_s \
+  prim_s bound_s ratio rest_cpu bnd_cpu cpu_rat cores rss_MiB verdict
 for name in "${rows[@]}"; do
   in=$archives/$name.zuv
   out=$work/$name.exe
@@ -86,11 +88,12 @@ rss_mib = int(rss_kib) / 1024
 verdict = "ok" if ratio <= 1.3 and rss_mib <= int(rss_limit_mib) else "MISSED"
 print(f"{name:<16} {int(out_size) / 2**20:7.1f} {restore['median']:9.3f} {file_work['median']:7.3f} "
       f"{prim:7.3f} {bound:7.3f} {ratio:6.2f} {restore_cpu:8.3f} {bound_cpu:7.3f} "
-      f"{restore_cpu / bound_cpu:7.2f} {rss_mib:7.1f} {verdict}")
+      f"{restore_cpu / bound_cpu:7.2f} {restore_cpu / restore['mean']:5.2f} {rss_mib:7.1f} {verdict}")
 PY
 done
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "bound_s = file_s + prim_s / $cores cores; ratio = restore_s / bound_s (medians of wall time)."
 echo "rest_cpu, bnd_cpu: user + system seconds of the restore and of the bound's work; cpu_rat is"
-echo "their ratio, the work the restore adds, which a busy machine disturbs less than wall time."
+echo "their ratio, the work the restore adds, which a busy machine disturbs less than wall time;"
+echo "cores: the cores the restore kept busy on average (rest_cpu over its mean wall time)."
 echo "Target: ratio <= 1.3 on every row; peak RSS <= 64 MiB + $cores threads x 8 MiB = $rss_limit_mib MiB."
