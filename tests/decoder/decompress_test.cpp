@@ -87,17 +87,30 @@ TEST_F(Decompress, AFailedRunLeavesAnExistingOutputUntouched) {
     EXPECT_EQ(log_.back(), "Chunk pattern 0, size 100000");
 }
 
+// The reason is the system's own text: strerror's on POSIX; on Windows that of
+// FormatMessage, which wine words otherwise than Windows, so only the part
+// naming the path is fixed there.
+void expect_path_failure(const std::string& message, const std::string& path_part,
+                         const std::string& posix_reason) {
+#ifdef _WIN32
+    EXPECT_TRUE(message.starts_with(path_part) && message.size() > path_part.size()) << message;
+    static_cast<void>(posix_reason);
+#else
+    EXPECT_EQ(message, path_part + posix_reason);
+#endif
+}
+
 TEST_F(Decompress, PlatformFailuresNameThePathAndTheReason) {
     write_file(dir_ / "a.zuv", build_archive({chunk(0, PLAIN)}));
     fs::create_directory(dir_ / "folder.exe");
     const std::string missing = (dir_ / "missing.zuv").string();
-    EXPECT_EQ(run(dir_ / "missing.zuv", dir_ / "out.exe"),
-              "Cannot read '" + missing + "': No such file or directory");
+    expect_path_failure(run(dir_ / "missing.zuv", dir_ / "out.exe"),
+                        "Cannot read '" + missing + "': ", "No such file or directory");
     EXPECT_TRUE(log_.empty());
 
     const std::string no_dir = (dir_ / "no" / "out.exe").string();
-    EXPECT_EQ(run(dir_ / "a.zuv", dir_ / "no" / "out.exe"),
-              "Cannot write '" + no_dir + "': No such file or directory");
+    expect_path_failure(run(dir_ / "a.zuv", dir_ / "no" / "out.exe"),
+                        "Cannot write '" + no_dir + "': ", "No such file or directory");
     EXPECT_EQ(log_.back(), "Chunk pattern 0, size 100000");  // every record, no completion
 
     const std::string folder = (dir_ / "folder.exe").string();

@@ -61,7 +61,7 @@ Result chunk_inflate(const Bytes& payload, bool streamed) {
 Bytes compress_with(ByteView plain, int level, int strategy) {
     z_stream strm{};
     EXPECT_EQ(deflateInit2(&strm, level, Z_DEFLATED, 15, 8, strategy), Z_OK);
-    Bytes out(deflateBound(&strm, plain.size()));
+    Bytes out(deflateBound(&strm, static_cast<uLong>(plain.size())));
     strm.next_in = const_cast<Bytef*>(plain.data());  // zlib's API is not const-correct
     strm.avail_in = static_cast<uInt>(plain.size());
     strm.next_out = out.data();

@@ -281,7 +281,7 @@ struct HandBuiltCase {
     const char* name;
     Bytes payload;
     std::string error;  // empty: accepted
-    Bytes output;
+    Bytes output{};
 };
 
 std::vector<HandBuiltCase> refused_by_stock_zlib() {
