@@ -71,20 +71,24 @@ build_googletest() {
   cmake --install "$build" >/dev/null
 }
 
+start=$SECONDS
 if [[ ! -f $prefix/lib/liblzma.a || ! -f $prefix/lib/libdeflate.a ]]; then
   fetch_sources
 fi
 [[ -f $prefix/lib/liblzma.a ]] || { echo "Building liblzma for Windows"; build_liblzma; }
 [[ -f $prefix/lib/libdeflate.a ]] || { echo "Building libdeflate for Windows"; build_libdeflate; }
 [[ -f $prefix/lib/libgtest.a ]] || { echo "Building GoogleTest for Windows"; build_googletest; }
+echo "Windows dependencies ready ($((SECONDS - start)) s)"
 
 # A private wine prefix, started once with its output in files: wine's
 # helper processes inherit whatever the first wine program had open, and a
 # pipe they hold would keep ctest waiting.
 export WINEPREFIX=$root/build/windows-wine WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
+# The server is started first and made persistent; it refuses to start
+# twice, so one left over from an earlier run is kept.
+wineserver -p >"$WINEPREFIX/wineserver.log" 2>&1 || true
 wineboot -i >"$WINEPREFIX/wineboot.log" 2>&1
-wineserver -p >"$WINEPREFIX/wineserver.log" 2>&1
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 
 # With the Linux build's transcripts at hand, zuv-restore under wine must
@@ -95,6 +99,7 @@ if [[ -d $reference ]]; then
   reference_option=(-DZUV_RESTORE_REFERENCE="$reference")
 else
   echo "No Linux transcripts in $reference: zuv-restore is checked without comparing with Linux"
+  reference_option=(-DZUV_RESTORE_REFERENCE=)
 fi
 cmake --preset windows "${reference_option[@]}" >/dev/null
 cmake --build --preset windows

@@ -18,7 +18,7 @@
 namespace zuv {
 namespace {
 
-constexpr std::size_t digest_size = 32;
+constexpr ULONG digest_size = 32;
 
 [[noreturn]] void fail() { throw Error("SHA-256 failed"); }
 
