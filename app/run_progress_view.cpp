@@ -22,8 +22,9 @@ RunProgressView::RunProgressView(QWidget* parent)
     details_->setObjectName(QStringLiteral("progressDetails"));
     // Room for long details from the start, so the bar keeps its width as
     // the numbers grow.
-    details_->setMinimumWidth(details_->fontMetrics().horizontalAdvance(
-        progress_details({1, 1, 99'999, 1023 * 1024 * 1024})));
+    constexpr Progress LONG_DETAILS{1, 1, 99'999, std::uint64_t{1023} << 20};
+    details_->setMinimumWidth(
+        details_->fontMetrics().horizontalAdvance(progress_details(LONG_DETAILS)));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(bar_, 1);

@@ -2,6 +2,7 @@
 // log panel's text afterwards. Runs go to the real decoder where the decoder's
 // own lines matter, and to stand-ins where the test needs to hold a run open,
 // see the exact paths handed over, or make it fail in a chosen way.
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -255,7 +256,10 @@ class MainWindowTest : public QObject {
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
         QCOMPARE(bar->pageStep(), 15);
-        QCOMPARE(w.log->document()->findBlockByNumber(1).layout()->lineCount(), 1);
+        // Blocks scrolled out of sight are laid out on demand.
+        const QTextBlock wide_line = w.log->document()->findBlockByNumber(1);
+        w.log->document()->documentLayout()->blockBoundingRect(wide_line);
+        QCOMPARE(wide_line.layout()->lineCount(), 1);
 
         bar->setValue(0);  // the user scrolls back up
         QVERIFY(w.run("a.zuv", "b"));
