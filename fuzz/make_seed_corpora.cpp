@@ -107,6 +107,14 @@ void write_payloads(const fs::path& root) {
     }
     const Bytes text = test::bytes_of("two streams");
     zlib.add("two-streams", concat({test::zlib_compress(text), test::zlib_compress(text)}), false);
+    // 2000 bytes of 0xFF in a fixed-code block with one bit flipped, which
+    // turns a length code into symbol 287: stock zlib refuses it.
+    const Bytes flipped = {0x68, 0x05, 0xFB, 0x3F, 0x0A, 0x46, 0xC1, 0x38, 0x18, 0x05,
+                           0xA3, 0x60, 0x14, 0x8C, 0x82, 0x21, 0x0F, 0x00, 0xAF, 0xAD,
+                           0xC8, 0x9A, 0x4F, 0xEC, 0x4A, 0x9F, 0x6D, 0xE4, 0xD0, 0x04,
+                           0x09, 0xE7, 0x1F, 0x8A, 0x14, 0xE5, 0xEA, 0xF9};
+    zlib.add("fixed-symbol-287", flipped, false);
+    zlib_equivalence.add("fixed-symbol-287", concat({Bytes{0x00}, flipped}), false);
     lzma.add("lzma-then-xz", concat({test::lzma_alone_compress(text), test::xz_compress(text)}),
              false);
     lzma.add("xz-then-junk", concat({test::xz_compress(text), test::bytes_of("junk")}), false);

@@ -121,7 +121,7 @@ std::variant<std::size_t, PassFailure> decode_one_stream(lzma_stream& strm, Byte
     }
     strm.next_in = in.data();
     strm.avail_in = in.size();
-    std::size_t step = std::clamp<std::size_t>(in.size() * 4, 64 * 1024, 64 * 1024 * 1024);
+    std::size_t step = std::clamp(in.size() * 4, std::size_t{64} << 10, std::size_t{64} << 20);
     for (;;) {
         const std::span<std::uint8_t> space = out.grow_up_to(step);
         strm.next_out = space.data();
@@ -148,7 +148,7 @@ std::variant<std::size_t, PassFailure> decode_one_stream(lzma_stream& strm, Byte
         if (ret != LZMA_OK) {
             return PassFailure{ret};
         }
-        step = std::min<std::size_t>(step * 2, 256 * 1024 * 1024);
+        step = std::min(step * 2, std::size_t{256} << 20);
     }
 }
 

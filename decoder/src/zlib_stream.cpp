@@ -60,7 +60,7 @@ ZlibState& zlib_state(DecoderContext& ctx) {
 
 // Deflate rarely beats 4:1 on executables.
 std::size_t guess_size(ByteView comp) {
-    return std::clamp<std::size_t>(comp.size() * 4, 64 * 1024, MAX_STEP);
+    return std::clamp(comp.size() * 4, std::size_t{64} << 10, MAX_STEP);
 }
 
 // Tries the fast inflater on the room the buffer gives for the guessed size;

@@ -423,8 +423,9 @@ TEST(Zlib, RefusesAndAcceptsExactlyWhatStockZlibDoes) {
     }
 }
 
-// One pattern-3 record: 2000 bytes of 0xFF compressed, with one bit flipped.
-// A lenient inflater restores the very bytes of the original from it.
+// One pattern-3 record: 2000 bytes of 0xFF compressed in a fixed-code block,
+// with one bit flipped that turns a length code into symbol 287. A lenient
+// inflater restores the very bytes of the original from it.
 Bytes flipped_bit_archive() {
     const std::string hex =
         "5a5556000007d00300000026198132706805fb3f0a46c1381805a360148c82210f00afadc89a4fec4a9f6de4"
