@@ -7,11 +7,12 @@
 namespace zuv::app {
 
 QString choose_with_file_dialog(QWidget* parent, const PathRequest& request) {
-    return request.kind == PathRequest::Kind::Open
-               ? QFileDialog::getOpenFileName(parent, request.caption, request.start,
-                                              request.filter)
-               : QFileDialog::getSaveFileName(parent, request.caption, request.start,
-                                              request.filter);
+    const QString chosen =
+        request.kind == PathRequest::Kind::Open
+            ? QFileDialog::getOpenFileName(parent, request.caption, request.start, request.filter)
+            : QFileDialog::getSaveFileName(parent, request.caption, request.start, request.filter);
+    // Written as the platform writes paths: backslashes on Windows.
+    return QDir::toNativeSeparators(chosen);
 }
 
 QString open_dialog_start(const QString& last_folder, const QString& in_text) {

@@ -1,5 +1,6 @@
 #include "path_drop_filter.h"
 
+#include <QDir>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -45,7 +46,8 @@ QString PathDropFilter::acceptable_path(const QMimeData* data) const {
         return {};
     }
     const QUrl url = data->urls().constFirst();
-    const QString path = url.toLocalFile();
+    // Written as the platform writes paths: backslashes on Windows.
+    const QString path = QDir::toNativeSeparators(url.toLocalFile());
     return url.isLocalFile() && accepts_(path) ? path : QString();
 }
 
