@@ -42,9 +42,9 @@ void LzmaStateDeleter::operator()(LzmaState* state) const { delete state; }
 
 namespace {
 
-// A decoder that used more than this between streams is freed when its stream
-// ends: the memory limit no longer counts it then. Smaller ones (the common
-// dictionaries of a few MiB) are kept for the next stream.
+// A decoder that uses more than this is freed when its pass ends: the memory
+// limit no longer counts it then. Smaller ones (the common dictionaries of a
+// few MiB) are kept for the next stream.
 constexpr std::uint64_t KEPT_BETWEEN_STREAMS = std::uint64_t{16} << 20;
 
 const char* describe(lzma_ret ret) {
@@ -72,13 +72,18 @@ struct PassFailure {
 };
 
 // The share of the run's memory limit one pass holds; given back when the
-// pass ends.
+// pass ends, however it ends, and a large decoder freed with it.
 class PassMemory {
   public:
-    explicit PassMemory(DecoderContext& ctx) : ctx_(ctx) {}
+    PassMemory(lzma_stream& strm, DecoderContext& ctx) : strm_(strm), ctx_(ctx) {}
     PassMemory(const PassMemory&) = delete;
     PassMemory& operator=(const PassMemory&) = delete;
-    ~PassMemory() { ctx_.memory().give_back(held_); }
+    ~PassMemory() {
+        if (lzma_memusage(&strm_) > KEPT_BETWEEN_STREAMS) {
+            lzma_end(&strm_);  // leaves `strm_` ready for a fresh start
+        }
+        ctx_.memory().give_back(held_);
+    }
 
     // Holds `needed` bytes in all, waiting as the thread may. False when
     // `needed` exceeds the whole limit. A thread that may not wait and finds
@@ -101,6 +106,7 @@ class PassMemory {
     }
 
   private:
+    lzma_stream& strm_;
     DecoderContext& ctx_;
     std::uint64_t held_ = 0;
 };
@@ -111,7 +117,7 @@ class PassMemory {
 std::variant<std::size_t, PassFailure> decode_one_stream(lzma_stream& strm, ByteView in,
                                                          std::size_t offset, OutputBuffer& out,
                                                          DecoderContext& ctx) {
-    PassMemory memory(ctx);
+    PassMemory memory(strm, ctx);
     // Starts at the lowest limit: liblzma then stops with
     // LZMA_MEMLIMIT_ERROR as soon as it knows what the stream needs, before
     // allocating it, and goes on once that much is held.
@@ -140,9 +146,6 @@ std::variant<std::size_t, PassFailure> decode_one_stream(lzma_stream& strm, Byte
             continue;
         }
         if (ret == LZMA_STREAM_END) {
-            if (lzma_memusage(&strm) > KEPT_BETWEEN_STREAMS) {
-                lzma_end(&strm);  // leaves `strm` ready for a fresh start
-            }
             return in.size() - strm.avail_in;
         }
         if (ret != LZMA_OK) {
