@@ -382,7 +382,6 @@ TEST_F(OutputFileTest, AFifoIsWrittenStraightIntoOnceSomeoneReads) {
     out.commit();
     reader.join();
     EXPECT_EQ(received, restored);
-    EXPECT_THROW(out.truncate(10), std::logic_error);
 }
 
 TEST_F(OutputFileTest, AFifoNobodyReadsFailsInsteadOfWaitingForever) {
@@ -411,6 +410,13 @@ TEST_F(OutputFileTest, ADeviceIsWrittenStraightInto) {
     write_in_pieces(out, test::code_like_bytes(1 << 20, 1));
     EXPECT_NO_THROW(out.commit());
     EXPECT_EQ(status_of("/dev/null").st_mode & S_IFMT, static_cast<mode_t>(S_IFCHR));
+
+    // Bytes written into a device cannot be taken back: the run hears of it.
+    OutputFile taken_back("/dev/null");
+    taken_back.write(test::code_like_bytes(100, 3));
+    taken_back.truncate(10);
+    EXPECT_EQ(test::error_text([&] { taken_back.commit(); }),
+              cannot_write("/dev/null", "Invalid argument"));
 }
 
 }  // namespace
