@@ -18,20 +18,22 @@ namespace {
 
 #ifndef _WIN32
 // In a child that runs as an ordinary user (a process limit does not bind
-// root) with at most `processes` processes, the first of them itself.
+// root) with at most `processes` processes, the first of them itself. It
+// ends with _Exit: a leak check at exit cannot read the process as that
+// user.
 void restore_under_process_limit(rlim_t processes, const Bytes& archive, const Bytes& expected) {
     if (setgid(65534) != 0 || setuid(65534) != 0) {
-        std::exit(3);
+        std::_Exit(3);
     }
     const rlimit limit{processes, processes};
     if (setrlimit(RLIMIT_NPROC, &limit) != 0) {
-        std::exit(4);
+        std::_Exit(4);
     }
     try {
         const Bytes restored = decode_archive(archive, [](std::string_view) {}, {.threads = 4});
-        std::exit(restored == expected ? 0 : 2);
+        std::_Exit(restored == expected ? 0 : 2);
     } catch (...) {
-        std::exit(1);
+        std::_Exit(1);
     }
 }
 
