@@ -58,18 +58,30 @@ void decode_into_window(const RecordHeader& record, ByteView payload, OutputBuff
     check_chunk(record, sha.first4());
 }
 
-void decode_as_stream(const RecordHeader& record, ByteView payload, OutputBuffer& out,
-                      DecoderContext& ctx, ChunkStream& stream) {
-    const PatternEntry& pattern = pattern_of(record);
+namespace {
+
+// Runs `fill`, which writes one chunk into `out`, with `out` handing every
+// full window to `stream`, then checks the chunk when the stream hashes.
+template <class Fill>
+void stream_chunk(const RecordHeader& record, OutputBuffer& out, ChunkStream& stream,
+                  const Fill& fill) {
     out.clear();
     out.stream_to(&stream);
     stream.begin(record.payload_offset);
-    pattern.decode(payload, out, ctx);
+    fill();
     out.flush();
     out.clear();
     if (stream.hashing()) {
         check_chunk(record, stream.finish());
     }
+}
+
+}  // namespace
+
+void decode_as_stream(const RecordHeader& record, ByteView payload, OutputBuffer& out,
+                      DecoderContext& ctx, ChunkStream& stream) {
+    const PatternEntry& pattern = pattern_of(record);
+    stream_chunk(record, out, stream, [&] { pattern.decode(payload, out, ctx); });
 }
 
 void restore_from_archive(const RecordHeader& record, const InputFile& archive, OutputBuffer& out,
@@ -90,21 +102,15 @@ void restore_from_archive(const RecordHeader& record, const InputFile& archive, 
         decode_as_stream(record, payload, out, ctx, stream);
         return;
     }
-    out.clear();
-    out.stream_to(&stream);
-    stream.begin(record.payload_offset);
-    for (std::uint64_t done = 0; done < record.payload_size;) {
-        const std::span<std::uint8_t> piece = out.grow_up_to(static_cast<std::size_t>(
-            std::min<std::uint64_t>(record.payload_size - done, SIZE_MAX)));
-        archive.read_at(record.payload_offset + done, piece);
-        done += piece.size();
-        out.note_input(done);
-    }
-    out.flush();
-    out.clear();
-    if (stream.hashing()) {
-        check_chunk(record, stream.finish());
-    }
+    stream_chunk(record, out, stream, [&] {
+        for (std::uint64_t done = 0; done < record.payload_size;) {
+            const std::span<std::uint8_t> piece = out.grow_up_to(static_cast<std::size_t>(
+                std::min<std::uint64_t>(record.payload_size - done, SIZE_MAX)));
+            archive.read_at(record.payload_offset + done, piece);
+            done += piece.size();
+            out.note_input(done);
+        }
+    });
 }
 
 }  // namespace zuv
