@@ -14,7 +14,6 @@ namespace {
 void write_bytes_line(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fputc('\n', stream);
-    std::fflush(stream);
 }
 
 #ifdef _WIN32

@@ -13,8 +13,10 @@ namespace zuv::app {
 // The program's arguments after its own name.
 std::vector<std::string> utf8_arguments(int argc, char** argv);
 
-// Writes `text` and a line break to `stream` (stdout or stderr) at once, so
-// progress shows while a run goes on.
+// Writes `text` and a line break to `stream` (stdout or stderr). A terminal
+// shows each line at once; into a file or a pipe the lines are buffered
+// until the stream is flushed, since a write per line would cost more than
+// the decoding of a small chunk.
 void write_line(std::FILE* stream, std::string_view text);
 
 }  // namespace zuv::app

@@ -31,8 +31,12 @@ int restore(const std::string& in_path, const std::string& typed_out_path) {
     }
     const std::string out_path = with_exe_extension(typed_out_path);
     print(saving_line(out_path));
+    // Progress comes a few times a second, also inside one long chunk: the
+    // buffered lines reach a file or a pipe that often.
+    zuv::RunHooks hooks;
+    hooks.progress = [](const zuv::Progress& /*progress*/) { std::fflush(stdout); };
     try {
-        zuv::decompress_zuv(to_fs_path(in_path), to_fs_path(out_path), print);
+        zuv::decompress_zuv(to_fs_path(in_path), to_fs_path(out_path), print, hooks);
     } catch (const std::exception& e) {
         print(error_line(e.what()));
         return exit_failure;
