@@ -11,7 +11,11 @@
 #include <string_view>
 
 #include "real_code.h"
+#include "zuv/decoder_context.h"
 #include "zuv/input_file.h"
+#include "zuv/memory_limit.h"
+#include "zuv/output_buffer.h"
+#include "zuv/pattern_decoders.h"
 #include "zuv/record_reader.h"
 #include "zuv/restore.h"
 #include "zuv/sha256.h"
@@ -115,6 +119,24 @@ void BM_LibdeflateInflate(benchmark::State& state) {
     count_bytes(state);
 }
 BENCHMARK(BM_LibdeflateInflate)->Unit(benchmark::kMillisecond);
+
+// The project's own inflater on the same payloads, through the pattern-3
+// decoder into a reused buffer.
+void BM_ProjectInflate(benchmark::State& state) {
+    const std::vector<ByteView> comp = payloads(3);
+    MemoryLimit memory;
+    DecoderContext context(memory, true);
+    OutputBuffer out(std::size_t{4} * CHUNK_SIZE);
+    for ([[maybe_unused]] auto _ : state) {
+        for (const ByteView payload : comp) {
+            out.clear();
+            decode_pattern3_zlib(payload, out, context);
+            benchmark::DoNotOptimize(out.size());
+        }
+    }
+    count_bytes(state);
+}
+BENCHMARK(BM_ProjectInflate)->Unit(benchmark::kMillisecond);
 
 void BM_StockLzmaDecode(benchmark::State& state) {
     const std::vector<ByteView> comp = payloads(4);

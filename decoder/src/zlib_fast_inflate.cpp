@@ -46,6 +46,10 @@ std::uint64_t load_le64(const std::uint8_t* p) {
     return word;
 }
 
+constexpr std::uint64_t low_bits(std::uint64_t value, unsigned n) {
+    return value & ((std::uint64_t{1} << n) - 1);
+}
+
 // The payload's bits, next bit lowest. Bits above `count_` are zero or the
 // payload's own next bits, which a later refill ORs in again unchanged.
 class BitInput {
@@ -55,14 +59,21 @@ class BitInput {
     // Holds at least 56 bits afterwards: one literal/length code with its
     // extra bits and one distance code with its extra bits (48 at most).
     void refill() {
-        if (in_.size() - next_ >= 8) {
-            bits_ |= load_le64(in_.data() + next_) << count_;
-            next_ += (63 - count_) >> 3;
-            count_ |= 56;
+        if (bytes_left() >= 8) {
+            refill_from_word();
             return;
         }
         refill_near_end();
     }
+    // The same where at least 8 bytes are known to be left.
+    void refill_from_word() {
+        bits_ |= load_le64(in_.data() + next_) << count_;
+        next_ += (63 - count_) >> 3;
+        count_ |= 56;
+    }
+
+    // Bytes not yet loaded into the bit buffer.
+    [[nodiscard]] std::size_t bytes_left() const { return in_.size() - next_; }
 
     [[nodiscard]] std::uint64_t bits() const { return bits_; }
     void consume(unsigned n) {
@@ -72,7 +83,7 @@ class BitInput {
     // Reads `n` bits (n <= 32) and consumes them.
     std::uint32_t take(unsigned n) {
         refill();
-        const auto value = static_cast<std::uint32_t>(bits_ & ((std::uint64_t{1} << n) - 1));
+        const auto value = static_cast<std::uint32_t>(low_bits(bits_, n));
         consume(n);
         return value;
     }
@@ -118,21 +129,33 @@ class BitInput {
     unsigned count_ = 0;
 };
 
-// A decoding table entry: bits 0-7 the bits to consume, bits 8-10 the kind,
-// bits 11-15 the count of extra bits (or of a subtable's index bits), bits
-// 16-31 the base value (or the subtable's offset).
-enum Kind : std::uint32_t { LITERAL, LENGTH, END_OF_BLOCK, DISTANCE, SUBTABLE, INVALID };
+// A decoding table entry. Bits 0-7: the bits one symbol takes, its code's
+// (at this table's level) and its extra bits together, so that one shift
+// consumes both; a subtable link takes the root's bits. Bits 8-11: the
+// code's bits alone, below which the extra bits start; for a link, the
+// subtable's index bits. Bits 16-30: the value (literal byte, base length
+// or distance, code-length symbol, subtable offset). Bit 31 marks a literal,
+// so that the common case is a sign test; bit 15 marks anything that is
+// neither literal, length nor distance.
+constexpr std::uint32_t LITERAL = 1U << 31;
+constexpr std::uint32_t EXCEPTIONAL = 1U << 15;
+constexpr std::uint32_t SUBTABLE_LINK = EXCEPTIONAL | (1U << 14);
+constexpr std::uint32_t END_OF_BLOCK = EXCEPTIONAL | (1U << 13);
+constexpr std::uint32_t INVALID_ENTRY = EXCEPTIONAL;
 
-constexpr std::uint32_t entry(std::uint32_t bits, Kind kind, std::uint32_t extra,
-                              std::uint32_t base) {
-    return bits | (kind << 8) | (extra << 11) | (base << 16);
-}
 constexpr unsigned entry_bits(std::uint32_t e) { return e & 0xFF; }
-constexpr Kind entry_kind(std::uint32_t e) { return static_cast<Kind>((e >> 8) & 7); }
-constexpr unsigned entry_extra(std::uint32_t e) { return (e >> 11) & 31; }
-constexpr std::uint32_t entry_base(std::uint32_t e) { return e >> 16; }
+constexpr unsigned entry_code_bits(std::uint32_t e) { return (e >> 8) & 0xF; }
+constexpr std::uint32_t entry_value(std::uint32_t e) { return (e >> 16) & 0x7FFF; }
 
-constexpr std::uint32_t INVALID_ENTRY = entry(0, INVALID, 0, 0);
+// What a symbol means before its code's length is known: flags, value and
+// extra bits; adding the code's length twice (once in bits 0-7, once in
+// 8-11) completes the entry.
+constexpr std::uint32_t meaning(std::uint32_t flags, std::uint32_t value, unsigned extra) {
+    return flags | (value << 16) | extra;
+}
+constexpr std::uint32_t with_code_bits(std::uint32_t meaning, unsigned code_bits) {
+    return meaning + (code_bits << 8) + code_bits;
+}
 
 constexpr std::array<std::uint16_t, 29> LENGTH_BASE = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
                                                        15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
@@ -146,81 +169,110 @@ constexpr std::array<std::uint8_t, 30> DISTANCE_EXTRA = {0, 0, 0,  0,  1,  1,  2
                                                          4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
                                                          9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 
+constexpr unsigned LITERAL_LENGTH_SYMBOLS = 288;  // fixed blocks define 286 and 287
+constexpr unsigned DISTANCE_SYMBOLS = 32;         // fixed blocks define 30 and 31
+constexpr unsigned CODE_LENGTH_SYMBOLS = 19;
+
+// Symbols outside their alphabet are invalid.
+constexpr std::array<std::uint32_t, LITERAL_LENGTH_SYMBOLS> LITERAL_LENGTH_MEANINGS = [] {
+    std::array<std::uint32_t, LITERAL_LENGTH_SYMBOLS> meanings{};
+    for (unsigned s = 0; s < meanings.size(); ++s) {
+        if (s < 256) {
+            meanings[s] = meaning(LITERAL, s, 0);
+        } else if (s == 256) {
+            meanings[s] = END_OF_BLOCK;
+        } else if (s - 257 < LENGTH_BASE.size()) {
+            meanings[s] = meaning(0, LENGTH_BASE[s - 257], LENGTH_EXTRA[s - 257]);
+        } else {
+            meanings[s] = INVALID_ENTRY;
+        }
+    }
+    return meanings;
+}();
+constexpr std::array<std::uint32_t, DISTANCE_SYMBOLS> DISTANCE_MEANINGS = [] {
+    std::array<std::uint32_t, DISTANCE_SYMBOLS> meanings{};
+    for (unsigned s = 0; s < meanings.size(); ++s) {
+        meanings[s] = s < DISTANCE_BASE.size() ? meaning(0, DISTANCE_BASE[s], DISTANCE_EXTRA[s])
+                                               : INVALID_ENTRY;
+    }
+    return meanings;
+}();
+constexpr std::array<std::uint32_t, CODE_LENGTH_SYMBOLS> CODE_LENGTH_MEANINGS = [] {
+    std::array<std::uint32_t, CODE_LENGTH_SYMBOLS> meanings{};
+    for (unsigned s = 0; s < meanings.size(); ++s) {
+        meanings[s] = meaning(0, s, 0);
+    }
+    return meanings;
+}();
+
 enum class Alphabet { CODE_LENGTHS, LITERAL_LENGTH, DISTANCE };
 
-// What a symbol of `alphabet` means, with `bits` to consume for its code.
-// Symbols outside the alphabet (fixed blocks define 286, 287, 30 and 31)
-// are invalid.
-std::uint32_t symbol_entry(Alphabet alphabet, unsigned symbol, unsigned bits) {
-    switch (alphabet) {
-        case Alphabet::CODE_LENGTHS:
-            return entry(bits, LITERAL, 0, symbol);
-        case Alphabet::LITERAL_LENGTH:
-            if (symbol < 256) {
-                return entry(bits, LITERAL, 0, symbol);
-            }
-            if (symbol == 256) {
-                return entry(bits, END_OF_BLOCK, 0, 0);
-            }
-            if (symbol - 257 < LENGTH_BASE.size()) {
-                return entry(bits, LENGTH, LENGTH_EXTRA[symbol - 257], LENGTH_BASE[symbol - 257]);
-            }
-            return entry(bits, INVALID, 0, 0);
-        case Alphabet::DISTANCE:
-            if (symbol < DISTANCE_BASE.size()) {
-                return entry(bits, DISTANCE, DISTANCE_EXTRA[symbol], DISTANCE_BASE[symbol]);
-            }
-            return entry(bits, INVALID, 0, 0);
-    }
-    return INVALID_ENTRY;
-}
-
-unsigned reverse_bits(unsigned code, unsigned length) {
-    unsigned reversed = 0;
-    for (unsigned i = 0; i < length; ++i) {
-        reversed = (reversed << 1) | ((code >> i) & 1U);
+constexpr std::array<std::uint8_t, 256> REVERSED_BYTES = [] {
+    std::array<std::uint8_t, 256> reversed{};
+    for (unsigned b = 0; b < reversed.size(); ++b) {
+        unsigned r = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            r |= ((b >> i) & 1U) << (7 - i);
+        }
+        reversed[b] = static_cast<std::uint8_t>(r);
     }
     return reversed;
+}();
+
+// Deflate sends codes highest bit first; the bit buffer reads lowest first.
+unsigned reverse_bits(unsigned code, unsigned length) {
+    const unsigned reversed16 =
+        (unsigned{REVERSED_BYTES[code & 0xFF]} << 8) | REVERSED_BYTES[(code >> 8) & 0xFF];
+    return reversed16 >> (16 - length);
 }
 
 // Where a built table is read from while one block is decoded.
 struct DecodeTable {
     const std::uint32_t* entries;
-    unsigned root_bits;
+    std::uint32_t root_mask;
 
-    // Decodes one symbol from `in`, which holds enough bits, and returns its
-    // entry with the code's bits consumed.
-    std::uint32_t decode(BitInput& in) const {
-        std::uint32_t e = entries[in.bits() & ((1U << root_bits) - 1)];
-        if (entry_kind(e) == SUBTABLE) {
-            in.consume(root_bits);
-            e = entries[entry_base(e) + (in.bits() & ((1U << entry_extra(e)) - 1))];
-        }
-        in.consume(entry_bits(e));
-        return e;
+    [[nodiscard]] std::uint32_t lookup(std::uint64_t bits) const {
+        return entries[bits & root_mask];
     }
 };
 
 // A two-level decoding table for one prefix code: `root_bits` index the
-// first level; longer codes go on in subtables of a fixed size.
+// first level; longer codes go on in subtables of a fixed size. Its memory
+// is sized once, for the longest codes of the largest alphabet.
 class CodeTable {
   public:
-    explicit CodeTable(unsigned root_bits) : root_bits_(root_bits) {}
+    CodeTable(unsigned root_bits, unsigned max_symbols)
+        : root_bits_(root_bits),
+          table_((std::size_t{1} << root_bits) +
+                 (root_bits < MAX_CODE_BITS ? max_symbols << (MAX_CODE_BITS - root_bits) : 0)) {}
 
     // Builds the table for `lengths` (one per symbol). False when zlib
     // refuses the lengths: an over-subscribed code, or an incomplete one
-    // other than what `allow_incomplete` lets through (one code of one bit
-    // and, for distances, no code at all).
+    // other than what zlib lets through (one code of one bit and, for
+    // distances, no code at all).
     bool build(const std::uint8_t* lengths, unsigned count, Alphabet alphabet);
 
-    [[nodiscard]] DecodeTable view() const { return {table_.data(), root_bits_}; }
+    [[nodiscard]] DecodeTable view() const { return {table_.data(), (1U << root_bits_) - 1}; }
 
   private:
-    [[nodiscard]] std::uint32_t root_mask() const { return (1U << root_bits_) - 1; }
+    void fill(const std::uint32_t* meanings, const std::uint8_t* lengths, unsigned count,
+              unsigned longest);
 
     unsigned root_bits_;
     std::vector<std::uint32_t> table_;
 };
+
+const std::uint32_t* meanings_of(Alphabet alphabet) {
+    switch (alphabet) {
+        case Alphabet::CODE_LENGTHS:
+            return CODE_LENGTH_MEANINGS.data();
+        case Alphabet::LITERAL_LENGTH:
+            return LITERAL_LENGTH_MEANINGS.data();
+        case Alphabet::DISTANCE:
+            return DISTANCE_MEANINGS.data();
+    }
+    return nullptr;
+}
 
 bool CodeTable::build(const std::uint8_t* lengths, unsigned count, Alphabet alphabet) {
     std::array<unsigned, MAX_CODE_BITS + 1> per_length{};
@@ -244,124 +296,278 @@ bool CodeTable::build(const std::uint8_t* lengths, unsigned count, Alphabet alph
         if (alphabet == Alphabet::CODE_LENGTHS || !(one_bit_code || empty_distances)) {
             return false;  // incomplete
         }
+        // Only then may root entries go unwritten.
+        std::fill_n(table_.begin(), std::size_t{1} << root_bits_, INVALID_ENTRY);
     }
-
-    // Canonical codes: the first code of each length.
-    std::array<unsigned, MAX_CODE_BITS + 1> next_code{};
-    for (unsigned len = 2; len <= MAX_CODE_BITS; ++len) {
-        next_code[len] = (next_code[len - 1] + per_length[len - 1]) << 1;
-    }
-
-    const unsigned sub_bits = longest > root_bits_ ? longest - root_bits_ : 0;
-    table_.assign(std::size_t{1} << root_bits_, INVALID_ENTRY);
-    for (unsigned s = 0; s < count; ++s) {
-        const unsigned len = lengths[s];
-        if (len == 0) {
-            continue;
-        }
-        const unsigned code = reverse_bits(next_code[len]++, len);
-        if (len <= root_bits_) {
-            const std::uint32_t e = symbol_entry(alphabet, s, len);
-            for (unsigned i = code; i < (1U << root_bits_); i += 1U << len) {
-                table_[i] = e;
-            }
-            continue;
-        }
-        const unsigned root = code & root_mask();
-        if (entry_kind(table_[root]) != SUBTABLE) {
-            table_[root] = entry(0, SUBTABLE, sub_bits, static_cast<std::uint32_t>(table_.size()));
-            table_.resize(table_.size() + (std::size_t{1} << sub_bits), INVALID_ENTRY);
-        }
-        const std::uint32_t e = symbol_entry(alphabet, s, len - root_bits_);
-        const std::size_t sub = entry_base(table_[root]);
-        for (unsigned i = code >> root_bits_; i < (1U << sub_bits); i += 1U << (len - root_bits_)) {
-            table_[sub + i] = e;
-        }
-    }
+    fill(meanings_of(alphabet), lengths, count, longest);
     return true;
 }
 
-constexpr std::size_t WORD = 8;
+// Writes every symbol's entry, symbols taken by code length and then by
+// value: the canonical order, in which codes sharing their first root bits
+// come one after another, so each subtable is opened by the first of them.
+void CodeTable::fill(const std::uint32_t* meanings, const std::uint8_t* lengths, unsigned count,
+                     unsigned longest) {
+    std::array<unsigned, MAX_CODE_BITS + 2> first_of_length{};
+    for (unsigned s = 0; s < count; ++s) {
+        ++first_of_length[lengths[s] + 1];
+    }
+    first_of_length[1] = 0;  // symbols without a code are left out
+    for (unsigned len = 2; len <= MAX_CODE_BITS + 1; ++len) {
+        first_of_length[len] += first_of_length[len - 1];
+    }
+    std::array<std::uint16_t, LITERAL_LENGTH_SYMBOLS> sorted{};
+    for (unsigned s = 0; s < count; ++s) {
+        if (lengths[s] != 0) {
+            sorted[first_of_length[lengths[s]]++] = static_cast<std::uint16_t>(s);
+        }
+    }
 
-// Copies in words where the source lies a word or more behind and the output
-// has room for the last word's overhang; byte by byte otherwise, which
-// repeats short patterns as deflate means them to be.
-void copy_match(std::uint8_t* to, std::size_t distance, std::size_t length, std::size_t room) {
-    const std::uint8_t* from = to - distance;
-    if (distance >= WORD && room >= length + WORD) {
-        for (std::size_t i = 0; i < length; i += WORD) {
-            std::memcpy(to + i, from + i, WORD);
+    const unsigned root_size = 1U << root_bits_;
+    const unsigned sub_bits = longest > root_bits_ ? longest - root_bits_ : 0;
+    const unsigned coded = first_of_length[MAX_CODE_BITS];
+    unsigned code = 0;  // canonical, highest bit first
+    unsigned len = 0;
+    unsigned open_root = root_size;  // the root slot of the subtable being filled
+    std::size_t next_subtable = root_size;
+    for (unsigned i = 0; i < coded; ++i) {
+        const unsigned symbol = sorted[i];
+        code <<= lengths[symbol] - len;
+        len = lengths[symbol];
+        const unsigned reversed = reverse_bits(code++, len);
+        if (len <= root_bits_) {
+            const std::uint32_t e = with_code_bits(meanings[symbol], len);
+            for (unsigned slot = reversed; slot < root_size; slot += 1U << len) {
+                table_[slot] = e;
+            }
+            continue;
+        }
+        const unsigned root = reversed & (root_size - 1);
+        if (root != open_root) {
+            open_root = root;
+            table_[root] = SUBTABLE_LINK | (static_cast<std::uint32_t>(next_subtable) << 16) |
+                           (sub_bits << 8) | root_bits_;
+            next_subtable += std::size_t{1} << sub_bits;
+        }
+        const std::size_t sub = entry_value(table_[root]);
+        const std::uint32_t e = with_code_bits(meanings[symbol], len - root_bits_);
+        for (unsigned slot = reversed >> root_bits_; slot < (1U << sub_bits);
+             slot += 1U << (len - root_bits_)) {
+            table_[sub + slot] = e;
+        }
+    }
+}
+
+constexpr std::size_t WORD = 8;
+constexpr std::size_t MAX_MATCH = 258;
+// Words a match copy writes at least, so that most matches need no loop.
+constexpr std::size_t FIRST_WORDS = 5;
+// Room enough for any match copied in words: a longest match and the first
+// words, which may start up to two words into a short pattern's copy.
+constexpr std::size_t MATCH_ROOM = MAX_MATCH + FIRST_WORDS * WORD;
+// Bytes two refills may load: the fast loop refills at most twice a round.
+constexpr std::size_t FAST_INPUT_MARGIN = 2 * WORD;
+
+void copy_word(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, WORD); }
+
+// Copies a match where the output has MATCH_ROOM bytes of room. Words
+// run past the match's end with bytes that later output overwrites.
+void copy_match_in_words(std::uint8_t* to, std::size_t distance, std::size_t length) {
+    std::uint8_t* const stop = to + length;
+    if (distance == 1) {
+        const std::uint64_t repeated = std::uint64_t{to[-1]} * 0x0101010101010101U;
+        for (std::size_t i = 0; i < FIRST_WORDS; ++i) {
+            std::memcpy(to + i * WORD, &repeated, WORD);
+        }
+        for (to += FIRST_WORDS * WORD; to < stop; to += WORD) {
+            std::memcpy(to, &repeated, WORD);
         }
         return;
     }
+    // A pattern shorter than a word is laid down one period at a time until
+    // whole periods fill a word; copying from that many bytes back then
+    // repeats it in words.
+    std::size_t back = distance;
+    if (distance < WORD) {
+        back = 0;
+        while (back < WORD) {
+            copy_word(to + back, to + back - distance);
+            back += distance;
+        }
+        to += back;
+    }
+    static_assert(FIRST_WORDS == 5);
+    copy_word(to, to - back);
+    copy_word(to + WORD, to + WORD - back);
+    copy_word(to + 2 * WORD, to + 2 * WORD - back);
+    copy_word(to + 3 * WORD, to + 3 * WORD - back);
+    copy_word(to + 4 * WORD, to + 4 * WORD - back);
+    for (to += FIRST_WORDS * WORD; to < stop; to += WORD) {
+        copy_word(to, to - back);
+    }
+}
+
+// Copies a match byte by byte, which repeats short patterns as deflate
+// means them to be; for the last bytes of the output.
+void copy_match_exactly(std::uint8_t* to, std::size_t distance, std::size_t length) {
+    const std::uint8_t* from = to - distance;
     for (std::size_t i = 0; i < length; ++i) {
         to[i] = from[i];
     }
 }
 
-// Extra bits already in the buffer after one refill.
-std::uint32_t take_buffered(BitInput& in, unsigned n) {
-    const auto value = static_cast<std::uint32_t>(in.bits() & ((std::uint64_t{1} << n) - 1));
-    in.consume(n);
-    return value;
+// One block's output: its bounds and where the next byte goes.
+struct Output {
+    std::uint8_t* begin;
+    std::uint8_t* at;
+    std::uint8_t* end;
+
+    [[nodiscard]] std::size_t produced() const { return static_cast<std::size_t>(at - begin); }
+    [[nodiscard]] std::size_t room() const { return static_cast<std::size_t>(end - at); }
+};
+
+template <bool NEAR_END>
+void refill(BitInput& in) {
+    if constexpr (NEAR_END) {
+        in.refill();
+    } else {
+        in.refill_from_word();
+    }
+}
+
+template <bool NEAR_END>
+void put_literal(BitInput& in, Output& out, std::uint32_t e) {
+    if constexpr (NEAR_END) {
+        if (out.at == out.end) {
+            throw GiveUp{};
+        }
+    }
+    in.consume(entry_bits(e));
+    *out.at++ = static_cast<std::uint8_t>(e >> 16);
+}
+
+// Consumes a link's root bits and returns the entry for the code's
+// remaining bits.
+std::uint32_t follow_link(BitInput& in, DecodeTable table, std::uint32_t link) {
+    in.consume(entry_bits(link));
+    return table.entries[entry_value(link) + low_bits(in.bits(), entry_code_bits(link))];
+}
+
+// Consumes a length's or distance's code and extra bits together and
+// returns its value.
+std::uint32_t take_value(BitInput& in, std::uint32_t e) {
+    const std::uint64_t taken = low_bits(in.bits(), entry_bits(e));
+    in.consume(entry_bits(e));
+    return entry_value(e) + static_cast<std::uint32_t>(taken >> entry_code_bits(e));
+}
+
+// Where the decoding of one block stands: the bits at hand and the entry of
+// the next symbol, which they hold at least 56 of at the start of a round.
+struct Position {
+    BitInput in;
+    Output out;
+    std::uint32_t e;
+};
+
+// Decodes rounds of one to three literals or one match. The fast rounds run
+// while a round can neither write past MATCH_ROOM bytes of room nor load
+// past FAST_INPUT_MARGIN bytes of payload; near either end, every bound is
+// checked. Returns false after the end-of-block code, true when the fast
+// rounds reach an end first. Works on a local copy of the position: stores
+// through the output (bytes may alias anything) would otherwise send it back
+// to memory on every symbol.
+template <bool NEAR_END>
+bool decode_rounds(Position& position, DecodeTable literals, DecodeTable distances) {
+    BitInput in = position.in;
+    Output out = position.out;
+    std::uint32_t e = position.e;
+    bool more = true;
+    while (NEAR_END || (out.room() >= MATCH_ROOM && in.bytes_left() >= FAST_INPUT_MARGIN)) {
+        if ((e & LITERAL) != 0) {
+            // 56 bits hold three literal codes.
+            put_literal<NEAR_END>(in, out, e);
+            e = literals.lookup(in.bits());
+            if ((e & LITERAL) != 0) {
+                put_literal<NEAR_END>(in, out, e);
+                e = literals.lookup(in.bits());
+                if ((e & LITERAL) != 0) {
+                    put_literal<NEAR_END>(in, out, e);
+                    refill<NEAR_END>(in);
+                    e = literals.lookup(in.bits());
+                    continue;
+                }
+            }
+            refill<NEAR_END>(in);  // for a match's codes
+        }
+        if ((e & EXCEPTIONAL) != 0) {
+            if ((e & SUBTABLE_LINK) == SUBTABLE_LINK) {
+                e = follow_link(in, literals, e);
+            }
+            if ((e & LITERAL) != 0) {
+                put_literal<NEAR_END>(in, out, e);
+                refill<NEAR_END>(in);
+                e = literals.lookup(in.bits());
+                continue;
+            }
+            if ((e & END_OF_BLOCK) == END_OF_BLOCK) {
+                in.consume(entry_bits(e));
+                more = false;
+                break;
+            }
+            if ((e & EXCEPTIONAL) != 0) {
+                throw GiveUp{};
+            }
+        }
+        const std::uint32_t length = take_value(in, e);
+        std::uint32_t d = distances.lookup(in.bits());
+        if ((d & EXCEPTIONAL) != 0) {
+            if ((d & SUBTABLE_LINK) != SUBTABLE_LINK) {
+                throw GiveUp{};
+            }
+            d = follow_link(in, distances, d);
+            if ((d & EXCEPTIONAL) != 0) {
+                throw GiveUp{};
+            }
+        }
+        const std::uint32_t distance = take_value(in, d);
+        if (distance > out.produced()) {
+            throw GiveUp{};
+        }
+        // Looking the next symbol up before the copy lets the two overlap.
+        refill<NEAR_END>(in);
+        e = literals.lookup(in.bits());
+        if constexpr (NEAR_END) {
+            if (length > out.room()) {
+                throw GiveUp{};
+            }
+            copy_match_exactly(out.at, distance, length);
+        } else {
+            copy_match_in_words(out.at, distance, length);
+        }
+        out.at += length;
+    }
+    position = {in, out, e};
+    return more;
 }
 
 // Decodes the codes of one block up to its end-of-block code into `out`,
-// which holds `produced` bytes already; returns the new count. Works on local
-// copies of the input and the output position: stores through the output
-// (bytes may alias anything) would otherwise send them back to memory on
-// every symbol.
+// which holds `produced` bytes already; returns the new count and leaves
+// `input` after the block.
 std::size_t inflate_codes(BitInput& input, DecodeTable literals, DecodeTable distances,
                           std::span<std::uint8_t> out, std::size_t produced) {
-    BitInput in = input;
-    std::uint8_t* const begin = out.data();
-    std::uint8_t* const end = begin + out.size();
-    std::uint8_t* at = begin + produced;
-    for (;;) {
-        in.refill();
-        std::uint32_t symbol = literals.decode(in);
-        // Up to three literals per refill: 56 bits hold three codes.
-        for (int more = 2; entry_kind(symbol) == LITERAL; --more) {
-            if (at == end) {
-                throw GiveUp{};
-            }
-            *at++ = static_cast<std::uint8_t>(entry_base(symbol));
-            if (more == 0) {
-                break;
-            }
-            symbol = literals.decode(in);
-        }
-        const Kind kind = entry_kind(symbol);
-        if (kind != LENGTH) {
-            if (kind == LITERAL) {
-                continue;
-            }
-            if (kind == END_OF_BLOCK) {
-                break;
-            }
-            throw GiveUp{};
-        }
-        in.refill();  // for the length's extra bits and the distance
-        const std::uint32_t length = entry_base(symbol) + take_buffered(in, entry_extra(symbol));
-        const std::uint32_t distance_symbol = distances.decode(in);
-        if (entry_kind(distance_symbol) != DISTANCE) {
-            throw GiveUp{};
-        }
-        const std::uint32_t distance =
-            entry_base(distance_symbol) + take_buffered(in, entry_extra(distance_symbol));
-        const auto room = static_cast<std::size_t>(end - at);
-        if (distance > static_cast<std::size_t>(at - begin) || length > room) {
-            throw GiveUp{};
-        }
-        copy_match(at, distance, length, room);
-        at += length;
+    Position position{input, {out.data(), out.data() + produced, out.data() + out.size()}, 0};
+    position.in.refill();
+    position.e = literals.lookup(position.in.bits());
+    if (decode_rounds<false>(position, literals, distances)) {
+        decode_rounds<true>(position, literals, distances);
     }
-    input = in;
-    return static_cast<std::size_t>(at - begin);
+    input = position.in;
+    return position.out.produced();
 }
 
-constexpr unsigned LITERAL_ROOT_BITS = 10;
+constexpr unsigned LITERAL_ROOT_BITS = 11;
 constexpr unsigned DISTANCE_ROOT_BITS = 8;
+constexpr unsigned CODE_LENGTH_ROOT_BITS = 7;  // the longest code-length code
 constexpr unsigned MAX_LITERAL_CODES = 286;
 constexpr unsigned MAX_DISTANCE_CODES = 30;
 
@@ -369,9 +575,9 @@ constexpr unsigned MAX_DISTANCE_CODES = 30;
 
 // Kept from stream to stream, so that tables are allocated once per thread.
 struct FastInflater::Tables {
-    CodeTable code_lengths{7};
-    CodeTable literals{LITERAL_ROOT_BITS};
-    CodeTable distances{DISTANCE_ROOT_BITS};
+    CodeTable code_lengths{CODE_LENGTH_ROOT_BITS, CODE_LENGTH_SYMBOLS};
+    CodeTable literals{LITERAL_ROOT_BITS, LITERAL_LENGTH_SYMBOLS};
+    CodeTable distances{DISTANCE_ROOT_BITS, DISTANCE_SYMBOLS};
 };
 
 namespace {
@@ -443,14 +649,16 @@ class Inflation {
     }
 
     void fixed_tables() {
-        std::array<std::uint8_t, 288 + 32> lengths{};
+        std::array<std::uint8_t, LITERAL_LENGTH_SYMBOLS + DISTANCE_SYMBOLS> lengths{};
         std::fill_n(lengths.begin(), 144, 8);
         std::fill_n(lengths.begin() + 144, 112, 9);
         std::fill_n(lengths.begin() + 256, 24, 7);
         std::fill_n(lengths.begin() + 280, 8, 8);
-        std::fill_n(lengths.begin() + 288, 32, 5);
-        build_or_refuse(literals_, lengths.data(), 288, Alphabet::LITERAL_LENGTH);
-        build_or_refuse(distances_, lengths.data() + 288, 32, Alphabet::DISTANCE);
+        std::fill_n(lengths.begin() + LITERAL_LENGTH_SYMBOLS, DISTANCE_SYMBOLS, 5);
+        build_or_refuse(literals_, lengths.data(), LITERAL_LENGTH_SYMBOLS,
+                        Alphabet::LITERAL_LENGTH);
+        build_or_refuse(distances_, lengths.data() + LITERAL_LENGTH_SYMBOLS, DISTANCE_SYMBOLS,
+                        Alphabet::DISTANCE);
     }
 
     void dynamic_tables() {
@@ -460,20 +668,24 @@ class Inflation {
         if (literal_count > MAX_LITERAL_CODES || distance_count > MAX_DISTANCE_CODES) {
             throw GiveUp{};
         }
-        static constexpr std::array<std::uint8_t, 19> ORDER = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                                               11, 4,  12, 3, 13, 2, 14, 1, 15};
-        std::array<std::uint8_t, 19> code_lengths{};
+        static constexpr std::array<std::uint8_t, CODE_LENGTH_SYMBOLS> ORDER = {
+            16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+        std::array<std::uint8_t, CODE_LENGTH_SYMBOLS> code_lengths{};
         for (unsigned i = 0; i < code_length_count; ++i) {
             code_lengths[ORDER[i]] = static_cast<std::uint8_t>(in_.take(3));
         }
-        build_or_refuse(code_lengths_, code_lengths.data(), 19, Alphabet::CODE_LENGTHS);
+        build_or_refuse(code_lengths_, code_lengths.data(), CODE_LENGTH_SYMBOLS,
+                        Alphabet::CODE_LENGTHS);
 
         const unsigned total = literal_count + distance_count;
         std::array<std::uint8_t, MAX_LITERAL_CODES + MAX_DISTANCE_CODES> lengths{};
+        const DecodeTable code_length_table = code_lengths_.view();
         unsigned have = 0;
         while (have < total) {
             in_.refill();
-            const unsigned symbol = entry_base(code_lengths_.view().decode(in_));
+            const std::uint32_t e = code_length_table.lookup(in_.bits());
+            in_.consume(entry_bits(e));
+            const unsigned symbol = entry_value(e);
             if (symbol < 16) {
                 lengths[have++] = static_cast<std::uint8_t>(symbol);
                 continue;
