@@ -1,0 +1,83 @@
+"""Measures the rows of bench/run.sh (see there) and prints the table."""
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+ROUNDS = 7
+ROUNDS_8GIB = 2
+TARGET = 1.3
+
+
+def timed(command):
+    """Runs a command; returns its wall seconds, CPU seconds, peak RSS in KiB
+    and standard output."""
+    start = time.monotonic()
+    child = subprocess.Popen(command, stdout=subprocess.PIPE)
+    out = child.stdout.read()
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.monotonic() - start
+    if status != 0:
+        sys.exit(f"ERROR: {' '.join(command)} failed")
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, out.decode()
+
+
+def measure(bin_dir, archives, work, name, cores):
+    archive = os.path.join(archives, name + ".zuv")
+    output = os.path.join(work, name + ".exe")
+    rounds = ROUNDS_8GIB if name == "zeros_8gib" else ROUNDS
+    restore = [bin_dir + "/zuv_restore_bench", archive, output]
+    if rounds > 2:
+        timed(restore)  # warms the caches and the archive's pages
+    rows = []
+    for _ in range(rounds):
+        r_wall, r_cpu, rss, _ = timed(restore)
+        size = os.stat(output).st_size
+        f_wall, f_cpu, _, _ = timed([bin_dir + "/zuv_file_work", archive, output, str(size)])
+        _, _, _, printed = timed([bin_dir + "/zuv_bench_primitives", archive])
+        prim, prim_cpu, out_size = printed.split()
+        if int(out_size) != size:
+            sys.exit(f"ERROR: {name} restored to {size} bytes, not {out_size}")
+        prim, prim_cpu = float(prim), float(prim_cpu)
+        bound = f_wall + prim / cores
+        rows.append({
+            "restore": r_wall, "file": f_wall, "prim": prim, "bound": bound,
+            "ratio": r_wall / bound, "rest_cpu": r_cpu, "bnd_cpu": f_cpu + prim_cpu,
+            "cpu_rat": r_cpu / (f_cpu + prim_cpu), "cores": r_cpu / r_wall, "rss": rss / 1024,
+            "size": size,
+        })
+    os.remove(output)
+    return {key: statistics.median(row[key] for row in rows) for key in rows[0]}, \
+        max(row["rss"] for row in rows)
+
+
+def main():
+    bin_dir, archives, work, *names = sys.argv[1:]
+    cores = os.cpu_count()
+    rss_limit = 64 + cores * 8
+    print(f"load average at the start: {' '.join(open('/proc/loadavg').read().split()[:3])} "
+          f"on {cores} cores")
+    print(f"{'archive':<16} {'out_MiB':>7} {'restore_s':>9} {'file_s':>7} {'prim_s':>7} "
+          f"{'bound_s':>7} {'ratio':>6} {'rest_cpu':>8} {'bnd_cpu':>7} {'cpu_rat':>7} "
+          f"{'cores':>5} {'rss_MiB':>7} verdict", flush=True)
+    for name in names:
+        m, rss = measure(bin_dir, archives, work, name, cores)
+        verdict = "ok" if m["ratio"] <= TARGET and rss <= rss_limit else "MISSED"
+        print(f"{name:<16} {m['size'] / 2**20:7.1f} {m['restore']:9.3f} {m['file']:7.3f} "
+              f"{m['prim']:7.3f} {m['bound']:7.3f} {m['ratio']:6.2f} {m['rest_cpu']:8.3f} "
+              f"{m['bnd_cpu']:7.3f} {m['cpu_rat']:7.2f} {m['cores']:5.2f} {rss:7.1f} {verdict}",
+              flush=True)
+    print(f"load average at the end: {' '.join(open('/proc/loadavg').read().split()[:3])}")
+    print(f"Each column is the median over rounds of restore, file work and primitives run back\n"
+          f"to back ({ROUNDS} rounds, {ROUNDS_8GIB} for the 8 GiB row); ratio is the median of the\n"
+          f"rounds' restore_s / (file_s + prim_s / {cores} cores).\n"
+          f"rest_cpu, bnd_cpu: user + system seconds of the restore and of the bound's work; cpu_rat\n"
+          f"is their ratio, the work the restore adds, which a busy machine disturbs less than wall\n"
+          f"time; cores: the cores the restore kept busy on average (rest_cpu over its wall time).\n"
+          f"Target: ratio <= {TARGET} on every row; peak RSS (the largest of the rounds) <= 64 MiB\n"
+          f"+ {cores} threads x 8 MiB = {rss_limit} MiB.")
+
+
+if __name__ == "__main__":
+    main()
