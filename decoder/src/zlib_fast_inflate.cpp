@@ -226,25 +226,30 @@ unsigned reverse_bits(unsigned code, unsigned length) {
     return reversed16 >> (16 - length);
 }
 
-// Where a built table is read from while one block is decoded.
+constexpr unsigned LITERAL_ROOT_BITS = 11;
+constexpr unsigned DISTANCE_ROOT_BITS = 8;
+constexpr unsigned CODE_LENGTH_ROOT_BITS = 7;  // the longest code-length code
+
+// Where a built table is read from while one block is decoded; the root's
+// size is a constant, so that the mask is one.
+template <unsigned ROOT_BITS>
 struct DecodeTable {
     const std::uint32_t* entries;
-    std::uint32_t root_mask;
 
     [[nodiscard]] std::uint32_t lookup(std::uint64_t bits) const {
-        return entries[bits & root_mask];
+        return entries[low_bits(bits, ROOT_BITS)];
     }
 };
 
-// A two-level decoding table for one prefix code: `root_bits` index the
+// A two-level decoding table for one prefix code: ROOT_BITS index the
 // first level; longer codes go on in subtables of a fixed size. Its memory
 // is sized once, for the longest codes of the largest alphabet.
+template <unsigned ROOT_BITS>
 class CodeTable {
   public:
-    CodeTable(unsigned root_bits, unsigned max_symbols)
-        : root_bits_(root_bits),
-          table_((std::size_t{1} << root_bits) +
-                 (root_bits < MAX_CODE_BITS ? max_symbols << (MAX_CODE_BITS - root_bits) : 0)) {}
+    explicit CodeTable(unsigned max_symbols)
+        : table_((std::size_t{1} << ROOT_BITS) +
+                 (ROOT_BITS < MAX_CODE_BITS ? max_symbols << (MAX_CODE_BITS - ROOT_BITS) : 0)) {}
 
     // Builds the table for `lengths` (one per symbol). False when zlib
     // refuses the lengths: an over-subscribed code, or an incomplete one
@@ -252,13 +257,12 @@ class CodeTable {
     // distances, no code at all).
     bool build(const std::uint8_t* lengths, unsigned count, Alphabet alphabet);
 
-    [[nodiscard]] DecodeTable view() const { return {table_.data(), (1U << root_bits_) - 1}; }
+    [[nodiscard]] DecodeTable<ROOT_BITS> view() const { return {table_.data()}; }
 
   private:
     void fill(const std::uint32_t* meanings, const std::uint8_t* lengths, unsigned count,
               unsigned longest);
 
-    unsigned root_bits_;
     std::vector<std::uint32_t> table_;
 };
 
@@ -274,7 +278,8 @@ const std::uint32_t* meanings_of(Alphabet alphabet) {
     return nullptr;
 }
 
-bool CodeTable::build(const std::uint8_t* lengths, unsigned count, Alphabet alphabet) {
+template <unsigned ROOT_BITS>
+bool CodeTable<ROOT_BITS>::build(const std::uint8_t* lengths, unsigned count, Alphabet alphabet) {
     std::array<unsigned, MAX_CODE_BITS + 1> per_length{};
     for (unsigned s = 0; s < count; ++s) {
         ++per_length[lengths[s]];
@@ -297,7 +302,7 @@ bool CodeTable::build(const std::uint8_t* lengths, unsigned count, Alphabet alph
             return false;  // incomplete
         }
         // Only then may root entries go unwritten.
-        std::fill_n(table_.begin(), std::size_t{1} << root_bits_, INVALID_ENTRY);
+        std::fill_n(table_.begin(), std::size_t{1} << ROOT_BITS, INVALID_ENTRY);
     }
     fill(meanings_of(alphabet), lengths, count, longest);
     return true;
@@ -306,8 +311,12 @@ bool CodeTable::build(const std::uint8_t* lengths, unsigned count, Alphabet alph
 // Writes every symbol's entry, symbols taken by code length and then by
 // value: the canonical order, in which codes sharing their first root bits
 // come one after another, so each subtable is opened by the first of them.
-void CodeTable::fill(const std::uint32_t* meanings, const std::uint8_t* lengths, unsigned count,
-                     unsigned longest) {
+// A root entry is written once, at the slot of its code's bits; the slots
+// written so far are doubled for each longer length, which repeats every
+// entry at each slot that starts with its code.
+template <unsigned ROOT_BITS>
+void CodeTable<ROOT_BITS>::fill(const std::uint32_t* meanings, const std::uint8_t* lengths,
+                                unsigned count, unsigned longest) {
     std::array<unsigned, MAX_CODE_BITS + 2> first_of_length{};
     for (unsigned s = 0; s < count; ++s) {
         ++first_of_length[lengths[s] + 1];
@@ -323,39 +332,46 @@ void CodeTable::fill(const std::uint32_t* meanings, const std::uint8_t* lengths,
         }
     }
 
-    const unsigned root_size = 1U << root_bits_;
-    const unsigned sub_bits = longest > root_bits_ ? longest - root_bits_ : 0;
+    const unsigned root_size = 1U << ROOT_BITS;
+    const unsigned sub_bits = longest > ROOT_BITS ? longest - ROOT_BITS : 0;
     const unsigned coded = first_of_length[MAX_CODE_BITS];
     unsigned code = 0;  // canonical, highest bit first
     unsigned len = 0;
     unsigned open_root = root_size;  // the root slot of the subtable being filled
     std::size_t next_subtable = root_size;
+    std::uint32_t* const table = table_.data();
+    std::size_t filled = 2;  // root slots, for codes of one bit
+    const auto double_up_to = [&](std::size_t slots) {
+        for (; filled < slots; filled *= 2) {
+            std::memcpy(table + filled, table, filled * sizeof *table);
+        }
+    };
     for (unsigned i = 0; i < coded; ++i) {
         const unsigned symbol = sorted[i];
         code <<= lengths[symbol] - len;
         len = lengths[symbol];
         const unsigned reversed = reverse_bits(code++, len);
-        if (len <= root_bits_) {
-            const std::uint32_t e = with_code_bits(meanings[symbol], len);
-            for (unsigned slot = reversed; slot < root_size; slot += 1U << len) {
-                table_[slot] = e;
-            }
+        if (len <= ROOT_BITS) {
+            double_up_to(std::size_t{1} << len);
+            table[reversed] = with_code_bits(meanings[symbol], len);
             continue;
         }
+        double_up_to(root_size);
         const unsigned root = reversed & (root_size - 1);
         if (root != open_root) {
             open_root = root;
             table_[root] = SUBTABLE_LINK | (static_cast<std::uint32_t>(next_subtable) << 16) |
-                           (sub_bits << 8) | root_bits_;
+                           (sub_bits << 8) | ROOT_BITS;
             next_subtable += std::size_t{1} << sub_bits;
         }
         const std::size_t sub = entry_value(table_[root]);
-        const std::uint32_t e = with_code_bits(meanings[symbol], len - root_bits_);
-        for (unsigned slot = reversed >> root_bits_; slot < (1U << sub_bits);
-             slot += 1U << (len - root_bits_)) {
-            table_[sub + slot] = e;
+        const std::uint32_t e = with_code_bits(meanings[symbol], len - ROOT_BITS);
+        for (unsigned slot = reversed >> ROOT_BITS; slot < (1U << sub_bits);
+             slot += 1U << (len - ROOT_BITS)) {
+            table[sub + slot] = e;
         }
     }
+    double_up_to(root_size);
 }
 
 constexpr std::size_t WORD = 8;
@@ -396,12 +412,13 @@ void copy_match_in_words(std::uint8_t* to, std::size_t distance, std::size_t len
         }
         to += back;
     }
+    const std::uint8_t* const from = to - back;
     static_assert(FIRST_WORDS == 5);
-    copy_word(to, to - back);
-    copy_word(to + WORD, to + WORD - back);
-    copy_word(to + 2 * WORD, to + 2 * WORD - back);
-    copy_word(to + 3 * WORD, to + 3 * WORD - back);
-    copy_word(to + 4 * WORD, to + 4 * WORD - back);
+    copy_word(to, from);
+    copy_word(to + WORD, from + WORD);
+    copy_word(to + 2 * WORD, from + 2 * WORD);
+    copy_word(to + 3 * WORD, from + 3 * WORD);
+    copy_word(to + 4 * WORD, from + 4 * WORD);
     for (to += FIRST_WORDS * WORD; to < stop; to += WORD) {
         copy_word(to, to - back);
     }
@@ -415,6 +432,9 @@ void copy_match_exactly(std::uint8_t* to, std::size_t distance, std::size_t leng
         to[i] = from[i];
     }
 }
+
+using LiteralTable = DecodeTable<LITERAL_ROOT_BITS>;
+using DistanceTable = DecodeTable<DISTANCE_ROOT_BITS>;
 
 // One block's output: its bounds and where the next byte goes.
 struct Output {
@@ -448,7 +468,8 @@ void put_literal(BitInput& in, Output& out, std::uint32_t e) {
 
 // Consumes a link's root bits and returns the entry for the code's
 // remaining bits.
-std::uint32_t follow_link(BitInput& in, DecodeTable table, std::uint32_t link) {
+template <unsigned ROOT_BITS>
+std::uint32_t follow_link(BitInput& in, DecodeTable<ROOT_BITS> table, std::uint32_t link) {
     in.consume(entry_bits(link));
     return table.entries[entry_value(link) + low_bits(in.bits(), entry_code_bits(link))];
 }
@@ -458,7 +479,8 @@ std::uint32_t follow_link(BitInput& in, DecodeTable table, std::uint32_t link) {
 std::uint32_t take_value(BitInput& in, std::uint32_t e) {
     const std::uint64_t taken = low_bits(in.bits(), entry_bits(e));
     in.consume(entry_bits(e));
-    return entry_value(e) + static_cast<std::uint32_t>(taken >> entry_code_bits(e));
+    // Neither flag is set in a length's or distance's entry: no masks needed.
+    return (e >> 16) + static_cast<std::uint32_t>(taken >> ((e >> 8) & 63));
 }
 
 // Where the decoding of one block stands: the bits at hand and the entry of
@@ -477,7 +499,7 @@ struct Position {
 // through the output (bytes may alias anything) would otherwise send it back
 // to memory on every symbol.
 template <bool NEAR_END>
-bool decode_rounds(Position& position, DecodeTable literals, DecodeTable distances) {
+bool decode_rounds(Position& position, LiteralTable literals, DistanceTable distances) {
     BitInput in = position.in;
     Output out = position.out;
     std::uint32_t e = position.e;
@@ -550,24 +572,42 @@ bool decode_rounds(Position& position, DecodeTable literals, DecodeTable distanc
     return more;
 }
 
+// The fast rounds, compiled once more for x86-64 processors with BMI2
+// (flag-free shifts by a register and a single-instruction low-bits mask),
+// which the bit buffer uses on every symbol; chosen once, at run time.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+[[gnu::target("bmi2"), gnu::flatten]] bool decode_fast_rounds_bmi2(Position& position,
+                                                                   LiteralTable literals,
+                                                                   DistanceTable distances) {
+    return decode_rounds<false>(position, literals, distances);
+}
+
+bool decode_fast_rounds(Position& position, LiteralTable literals, DistanceTable distances) {
+    static const bool has_bmi2 = __builtin_cpu_supports("bmi2") != 0;
+    return has_bmi2 ? decode_fast_rounds_bmi2(position, literals, distances)
+                    : decode_rounds<false>(position, literals, distances);
+}
+#else
+bool decode_fast_rounds(Position& position, LiteralTable literals, DistanceTable distances) {
+    return decode_rounds<false>(position, literals, distances);
+}
+#endif
+
 // Decodes the codes of one block up to its end-of-block code into `out`,
 // which holds `produced` bytes already; returns the new count and leaves
 // `input` after the block.
-std::size_t inflate_codes(BitInput& input, DecodeTable literals, DecodeTable distances,
+std::size_t inflate_codes(BitInput& input, LiteralTable literals, DistanceTable distances,
                           std::span<std::uint8_t> out, std::size_t produced) {
     Position position{input, {out.data(), out.data() + produced, out.data() + out.size()}, 0};
     position.in.refill();
     position.e = literals.lookup(position.in.bits());
-    if (decode_rounds<false>(position, literals, distances)) {
+    if (decode_fast_rounds(position, literals, distances)) {
         decode_rounds<true>(position, literals, distances);
     }
     input = position.in;
     return position.out.produced();
 }
 
-constexpr unsigned LITERAL_ROOT_BITS = 11;
-constexpr unsigned DISTANCE_ROOT_BITS = 8;
-constexpr unsigned CODE_LENGTH_ROOT_BITS = 7;  // the longest code-length code
 constexpr unsigned MAX_LITERAL_CODES = 286;
 constexpr unsigned MAX_DISTANCE_CODES = 30;
 
@@ -575,9 +615,9 @@ constexpr unsigned MAX_DISTANCE_CODES = 30;
 
 // Kept from stream to stream, so that tables are allocated once per thread.
 struct FastInflater::Tables {
-    CodeTable code_lengths{CODE_LENGTH_ROOT_BITS, CODE_LENGTH_SYMBOLS};
-    CodeTable literals{LITERAL_ROOT_BITS, LITERAL_LENGTH_SYMBOLS};
-    CodeTable distances{DISTANCE_ROOT_BITS, DISTANCE_SYMBOLS};
+    CodeTable<CODE_LENGTH_ROOT_BITS> code_lengths{CODE_LENGTH_SYMBOLS};
+    CodeTable<LITERAL_ROOT_BITS> literals{LITERAL_LENGTH_SYMBOLS};
+    CodeTable<DISTANCE_ROOT_BITS> distances{DISTANCE_SYMBOLS};
 };
 
 namespace {
@@ -679,7 +719,7 @@ class Inflation {
 
         const unsigned total = literal_count + distance_count;
         std::array<std::uint8_t, MAX_LITERAL_CODES + MAX_DISTANCE_CODES> lengths{};
-        const DecodeTable code_length_table = code_lengths_.view();
+        const auto code_length_table = code_lengths_.view();
         unsigned have = 0;
         while (have < total) {
             in_.refill();
@@ -717,8 +757,9 @@ class Inflation {
                         Alphabet::DISTANCE);
     }
 
-    static void build_or_refuse(CodeTable& table, const std::uint8_t* lengths, unsigned count,
-                                Alphabet alphabet) {
+    template <unsigned ROOT_BITS>
+    static void build_or_refuse(CodeTable<ROOT_BITS>& table, const std::uint8_t* lengths,
+                                unsigned count, Alphabet alphabet) {
         if (!table.build(lengths, count, alphabet)) {
             throw GiveUp{};
         }
@@ -731,9 +772,9 @@ class Inflation {
     BitInput in_;
     std::span<std::uint8_t> out_;
     std::size_t produced_ = 0;
-    CodeTable& code_lengths_;
-    CodeTable& literals_;
-    CodeTable& distances_;
+    CodeTable<CODE_LENGTH_ROOT_BITS>& code_lengths_;
+    CodeTable<LITERAL_ROOT_BITS>& literals_;
+    CodeTable<DISTANCE_ROOT_BITS>& distances_;
 };
 
 }  // namespace
