@@ -228,7 +228,8 @@ unsigned reverse_bits(unsigned code, unsigned length) {
 
 constexpr unsigned LITERAL_ROOT_BITS = 11;
 constexpr unsigned DISTANCE_ROOT_BITS = 8;
-constexpr unsigned CODE_LENGTH_ROOT_BITS = 7;  // the longest code-length code
+constexpr unsigned MAX_CODE_LENGTH_BITS = 7;  // three bits give each code-length code's length
+constexpr unsigned CODE_LENGTH_ROOT_BITS = MAX_CODE_LENGTH_BITS;
 
 // Where a built table is read from while one block is decoded; the root's
 // size is a constant, so that the mask is one.
@@ -243,13 +244,14 @@ struct DecodeTable {
 
 // A two-level decoding table for one prefix code: ROOT_BITS index the
 // first level; longer codes go on in subtables of a fixed size. Its memory
-// is sized once, for the longest codes of the largest alphabet.
+// is sized once, for the longest codes of the largest alphabet: at most one
+// subtable per symbol.
 template <unsigned ROOT_BITS>
 class CodeTable {
   public:
-    explicit CodeTable(unsigned max_symbols)
+    CodeTable(unsigned max_symbols, unsigned max_code_bits)
         : table_((std::size_t{1} << ROOT_BITS) +
-                 (ROOT_BITS < MAX_CODE_BITS ? max_symbols << (MAX_CODE_BITS - ROOT_BITS) : 0)) {}
+                 (max_code_bits > ROOT_BITS ? max_symbols << (max_code_bits - ROOT_BITS) : 0)) {}
 
     // Builds the table for `lengths` (one per symbol). False when zlib
     // refuses the lengths: an over-subscribed code, or an incomplete one
@@ -360,11 +362,11 @@ void CodeTable<ROOT_BITS>::fill(const std::uint32_t* meanings, const std::uint8_
         const unsigned root = reversed & (root_size - 1);
         if (root != open_root) {
             open_root = root;
-            table_[root] = SUBTABLE_LINK | (static_cast<std::uint32_t>(next_subtable) << 16) |
-                           (sub_bits << 8) | ROOT_BITS;
+            table[root] = SUBTABLE_LINK | (static_cast<std::uint32_t>(next_subtable) << 16) |
+                          (sub_bits << 8) | ROOT_BITS;
             next_subtable += std::size_t{1} << sub_bits;
         }
-        const std::size_t sub = entry_value(table_[root]);
+        const std::size_t sub = entry_value(table[root]);
         const std::uint32_t e = with_code_bits(meanings[symbol], len - ROOT_BITS);
         for (unsigned slot = reversed >> ROOT_BITS; slot < (1U << sub_bits);
              slot += 1U << (len - ROOT_BITS)) {
@@ -615,9 +617,9 @@ constexpr unsigned MAX_DISTANCE_CODES = 30;
 
 // Kept from stream to stream, so that tables are allocated once per thread.
 struct FastInflater::Tables {
-    CodeTable<CODE_LENGTH_ROOT_BITS> code_lengths{CODE_LENGTH_SYMBOLS};
-    CodeTable<LITERAL_ROOT_BITS> literals{LITERAL_LENGTH_SYMBOLS};
-    CodeTable<DISTANCE_ROOT_BITS> distances{DISTANCE_SYMBOLS};
+    CodeTable<CODE_LENGTH_ROOT_BITS> code_lengths{CODE_LENGTH_SYMBOLS, MAX_CODE_LENGTH_BITS};
+    CodeTable<LITERAL_ROOT_BITS> literals{LITERAL_LENGTH_SYMBOLS, MAX_CODE_BITS};
+    CodeTable<DISTANCE_ROOT_BITS> distances{DISTANCE_SYMBOLS, MAX_CODE_BITS};
 };
 
 namespace {
