@@ -574,26 +574,27 @@ bool decode_rounds(Position& position, LiteralTable literals, DistanceTable dist
     return more;
 }
 
-// The fast rounds, compiled once more for x86-64 processors with BMI2
-// (flag-free shifts by a register and a single-instruction low-bits mask),
-// which the bit buffer uses on every symbol; chosen once, at run time.
+// The fast rounds, compiled once more for x86-64 processors with BMI2,
+// whose shifts by a register amount leave the flags alone: the bit buffer
+// shifts several times a symbol. Chosen once, at run time.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZUV_INFLATE_WITH_BMI2 1
 [[gnu::target("bmi2"), gnu::flatten]] bool decode_fast_rounds_bmi2(Position& position,
                                                                    LiteralTable literals,
                                                                    DistanceTable distances) {
     return decode_rounds<false>(position, literals, distances);
 }
+#endif
 
 bool decode_fast_rounds(Position& position, LiteralTable literals, DistanceTable distances) {
+#ifdef ZUV_INFLATE_WITH_BMI2
     static const bool has_bmi2 = __builtin_cpu_supports("bmi2") != 0;
-    return has_bmi2 ? decode_fast_rounds_bmi2(position, literals, distances)
-                    : decode_rounds<false>(position, literals, distances);
-}
-#else
-bool decode_fast_rounds(Position& position, LiteralTable literals, DistanceTable distances) {
+    if (has_bmi2) {
+        return decode_fast_rounds_bmi2(position, literals, distances);
+    }
+#endif
     return decode_rounds<false>(position, literals, distances);
 }
-#endif
 
 // Decodes the codes of one block up to its end-of-block code into `out`,
 // which holds `produced` bytes already; returns the new count and leaves
