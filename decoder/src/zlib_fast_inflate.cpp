@@ -13,7 +13,7 @@
 // - fixed blocks: literal/length symbols 286 and 287 and distance symbols
 //   30 and 31 are refused when they are read;
 // - a distance may not reach back before the first byte of output.
-#include "zlib_fast_inflate.h"
+#include "zuv/zlib_fast_inflate.h"
 
 #include <libdeflate.h>
 

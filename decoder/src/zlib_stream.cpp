@@ -5,21 +5,20 @@
 // Adler-32 is an error.
 //
 // A stream is accepted exactly when stock zlib accepts it, with zlib's bytes.
-// The fast inflater (about one and a half times zlib's speed) decodes whole
-// streams into the room the buffer has; it keeps zlib's rules and gives up on
-// anything else, and zlib then decodes the payload again, streaming, and has
-// the last word on the result and on the error text. Output that will not fit
-// the window (a stream much larger than its chunk's room) goes to zlib at
-// once.
+// The fast inflater (about twice zlib's speed) decodes whole streams into the
+// room the buffer has; it keeps zlib's rules and gives up on anything else,
+// and zlib then decodes the payload again, streaming, and has the last word
+// on the result and on the error text. Output that will not fit the window (a
+// stream much larger than its chunk's room) goes to zlib at once.
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
 #include <string>
 
-#include "zlib_fast_inflate.h"
 #include "zuv/error.h"
 #include "zuv/pattern_decoders.h"
+#include "zuv/zlib_fast_inflate.h"
 
 namespace zuv {
 

@@ -11,6 +11,7 @@
 
 #include "decode_to_bytes.h"
 #include "zuv/pattern_decoders.h"
+#include "zuv/zlib_fast_inflate.h"
 #include "zuv_encoder.h"
 
 namespace zuv {
@@ -124,6 +125,28 @@ TEST(ZlibDifferential, AgreesWithStockZlib) {
     // Both outcomes well represented, or the comparison proves little.
     EXPECT_GT(accepted, 500);
     EXPECT_GT(refused, 2000);
+}
+
+// The fast inflater may give up on anything, and zlib would still decode it
+// right, so only this shows whether the fast path is taken at all: it must
+// take every stream zlib's own encoder makes, with exactly enough room.
+TEST(ZlibDifferential, TheFastInflaterTakesEveryOrdinaryStream) {
+    FastInflater fast;
+    const Bytes repeats = test::concat(std::vector<Bytes>(3000, test::bytes_of("abcabd")));
+    for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED, Z_HUFFMAN_ONLY, Z_RLE}) {
+        for (const int level : {0, 1, 6, 9}) {
+            for (const std::size_t size : {1U, 100U, 5000U, 70000U}) {
+                const Bytes plain = test::code_like_bytes(size, static_cast<std::uint32_t>(size));
+                for (const Bytes& data : {plain, repeats}) {
+                    const Bytes stream = compress_with(data, level, strategy);
+                    Bytes out(data.size());
+                    EXPECT_EQ(fast.inflate(stream, out), data.size())
+                        << "strategy " << strategy << ", level " << level << ", size " << size;
+                    EXPECT_EQ(out, data);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
