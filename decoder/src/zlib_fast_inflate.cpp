@@ -614,13 +614,38 @@ std::size_t inflate_codes(BitInput& input, LiteralTable literals, DistanceTable 
 constexpr unsigned MAX_LITERAL_CODES = 286;
 constexpr unsigned MAX_DISTANCE_CODES = 30;
 
+// The code lengths of fixed blocks: literal/length symbols, then distances.
+constexpr unsigned FIXED_LONGEST_LITERAL_LENGTH = 9;
+constexpr unsigned FIXED_DISTANCE_LENGTH = 5;
+constexpr std::array<std::uint8_t, LITERAL_LENGTH_SYMBOLS + DISTANCE_SYMBOLS> FIXED_LENGTHS = [] {
+    std::array<std::uint8_t, LITERAL_LENGTH_SYMBOLS + DISTANCE_SYMBOLS> lengths{};
+    std::fill_n(lengths.begin(), 144, 8);
+    std::fill_n(lengths.begin() + 144, 112, FIXED_LONGEST_LITERAL_LENGTH);
+    std::fill_n(lengths.begin() + 256, 24, 7);
+    std::fill_n(lengths.begin() + 280, 8, 8);
+    std::fill_n(lengths.begin() + LITERAL_LENGTH_SYMBOLS, DISTANCE_SYMBOLS, FIXED_DISTANCE_LENGTH);
+    return lengths;
+}();
+
 }  // namespace
 
 // Kept from stream to stream, so that tables are allocated once per thread.
+// The fixed blocks' tables are built once here: small chunks are mostly one
+// fixed block, and building the tables would cost more than decoding it.
 struct FastInflater::Tables {
+    Tables() {
+        fixed_literals.build(FIXED_LENGTHS.data(), LITERAL_LENGTH_SYMBOLS,
+                             Alphabet::LITERAL_LENGTH);
+        fixed_distances.build(FIXED_LENGTHS.data() + LITERAL_LENGTH_SYMBOLS, DISTANCE_SYMBOLS,
+                              Alphabet::DISTANCE);
+    }
+
     CodeTable<CODE_LENGTH_ROOT_BITS> code_lengths{CODE_LENGTH_SYMBOLS, MAX_CODE_LENGTH_BITS};
     CodeTable<LITERAL_ROOT_BITS> literals{LITERAL_LENGTH_SYMBOLS, MAX_CODE_BITS};
     CodeTable<DISTANCE_ROOT_BITS> distances{DISTANCE_SYMBOLS, MAX_CODE_BITS};
+    CodeTable<LITERAL_ROOT_BITS> fixed_literals{LITERAL_LENGTH_SYMBOLS,
+                                                FIXED_LONGEST_LITERAL_LENGTH};
+    CodeTable<DISTANCE_ROOT_BITS> fixed_distances{DISTANCE_SYMBOLS, FIXED_DISTANCE_LENGTH};
 };
 
 namespace {
@@ -628,11 +653,7 @@ namespace {
 class Inflation {
   public:
     Inflation(ByteView comp, std::span<std::uint8_t> out, FastInflater::Tables& tables)
-        : in_(comp),
-          out_(out),
-          code_lengths_(tables.code_lengths),
-          literals_(tables.literals),
-          distances_(tables.distances) {}
+        : in_(comp), out_(out), tables_(tables) {}
 
     std::size_t run() {
         check_header();
@@ -644,12 +665,11 @@ class Inflation {
                     stored_block();
                     break;
                 case 1:
-                    fixed_tables();
-                    compressed_block();
+                    compressed_block(tables_.fixed_literals, tables_.fixed_distances);
                     break;
                 case 2:
                     dynamic_tables();
-                    compressed_block();
+                    compressed_block(tables_.literals, tables_.distances);
                     break;
                 default:
                     throw GiveUp{};
@@ -691,19 +711,6 @@ class Inflation {
         produced_ += length;
     }
 
-    void fixed_tables() {
-        std::array<std::uint8_t, LITERAL_LENGTH_SYMBOLS + DISTANCE_SYMBOLS> lengths{};
-        std::fill_n(lengths.begin(), 144, 8);
-        std::fill_n(lengths.begin() + 144, 112, 9);
-        std::fill_n(lengths.begin() + 256, 24, 7);
-        std::fill_n(lengths.begin() + 280, 8, 8);
-        std::fill_n(lengths.begin() + LITERAL_LENGTH_SYMBOLS, DISTANCE_SYMBOLS, 5);
-        build_or_refuse(literals_, lengths.data(), LITERAL_LENGTH_SYMBOLS,
-                        Alphabet::LITERAL_LENGTH);
-        build_or_refuse(distances_, lengths.data() + LITERAL_LENGTH_SYMBOLS, DISTANCE_SYMBOLS,
-                        Alphabet::DISTANCE);
-    }
-
     void dynamic_tables() {
         const unsigned literal_count = in_.take(5) + 257;
         const unsigned distance_count = in_.take(5) + 1;
@@ -717,12 +724,12 @@ class Inflation {
         for (unsigned i = 0; i < code_length_count; ++i) {
             code_lengths[ORDER[i]] = static_cast<std::uint8_t>(in_.take(3));
         }
-        build_or_refuse(code_lengths_, code_lengths.data(), CODE_LENGTH_SYMBOLS,
+        build_or_refuse(tables_.code_lengths, code_lengths.data(), CODE_LENGTH_SYMBOLS,
                         Alphabet::CODE_LENGTHS);
 
         const unsigned total = literal_count + distance_count;
         std::array<std::uint8_t, MAX_LITERAL_CODES + MAX_DISTANCE_CODES> lengths{};
-        const auto code_length_table = code_lengths_.view();
+        const auto code_length_table = tables_.code_lengths.view();
         unsigned have = 0;
         while (have < total) {
             in_.refill();
@@ -755,8 +762,8 @@ class Inflation {
         if (lengths[256] == 0) {
             throw GiveUp{};
         }
-        build_or_refuse(literals_, lengths.data(), literal_count, Alphabet::LITERAL_LENGTH);
-        build_or_refuse(distances_, lengths.data() + literal_count, distance_count,
+        build_or_refuse(tables_.literals, lengths.data(), literal_count, Alphabet::LITERAL_LENGTH);
+        build_or_refuse(tables_.distances, lengths.data() + literal_count, distance_count,
                         Alphabet::DISTANCE);
     }
 
@@ -768,16 +775,15 @@ class Inflation {
         }
     }
 
-    void compressed_block() {
-        produced_ = inflate_codes(in_, literals_.view(), distances_.view(), out_, produced_);
+    void compressed_block(const CodeTable<LITERAL_ROOT_BITS>& literals,
+                          const CodeTable<DISTANCE_ROOT_BITS>& distances) {
+        produced_ = inflate_codes(in_, literals.view(), distances.view(), out_, produced_);
     }
 
     BitInput in_;
     std::span<std::uint8_t> out_;
     std::size_t produced_ = 0;
-    CodeTable<CODE_LENGTH_ROOT_BITS>& code_lengths_;
-    CodeTable<LITERAL_ROOT_BITS>& literals_;
-    CodeTable<DISTANCE_ROOT_BITS>& distances_;
+    FastInflater::Tables& tables_;
 };
 
 }  // namespace
