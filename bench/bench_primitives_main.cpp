@@ -20,12 +20,12 @@
 #include <stdexcept>
 #include <vector>
 
-#include "zuv/decoder_context.h"
-#include "zuv/input_file.h"
-#include "zuv/memory_limit.h"
-#include "zuv/output_buffer.h"
-#include "zuv/pattern_decoders.h"
-#include "zuv/record_reader.h"
+#include "decoders/decode_buffer.h"
+#include "decoders/decoder_context.h"
+#include "decoders/memory_limit.h"
+#include "decoders/pattern_decoders.h"
+#include "files/input_file.h"
+#include "run/record_reader.h"
 
 namespace zuv {
 namespace {

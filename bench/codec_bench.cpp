@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "decoders/pattern_decoders.h"
 #include "prefix_code_reference.h"
-#include "zuv/pattern_decoders.h"
 #include "zuv_encoder.h"
 
 namespace zuv {

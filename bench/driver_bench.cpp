@@ -10,15 +10,15 @@
 #include <map>
 #include <string_view>
 
+#include "decoders/decode_buffer.h"
+#include "decoders/decoder_context.h"
+#include "decoders/memory_limit.h"
+#include "decoders/pattern_decoders.h"
+#include "digest/sha256.h"
+#include "files/input_file.h"
 #include "real_code.h"
-#include "zuv/decoder_context.h"
-#include "zuv/input_file.h"
-#include "zuv/memory_limit.h"
-#include "zuv/output_buffer.h"
-#include "zuv/pattern_decoders.h"
-#include "zuv/record_reader.h"
-#include "zuv/restore.h"
-#include "zuv/sha256.h"
+#include "run/record_reader.h"
+#include "run/restore.h"
 #include "zuv_encoder.h"
 
 namespace zuv {

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "zuv/bytes.h"
+#include "bytes.h"
 
 namespace zuv::bench {
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "zuv/record_reader.h"
-#include "zuv/restore.h"
+#include "run/record_reader.h"
+#include "run/restore.h"
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
 

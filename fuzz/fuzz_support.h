@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "decode_to_bytes.h"
-#include "zuv/pattern_decoders.h"
+#include "decoders/pattern_decoders.h"
 
 namespace zuv::fuzz {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "decoders/pattern_decoders.h"
 #include "fuzz_support.h"
-#include "zuv/pattern_decoders.h"
 
 namespace zuv::fuzz {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "decoders/pattern_decoders.h"
 #include "fuzz_support.h"
-#include "zuv/pattern_decoders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zuv;

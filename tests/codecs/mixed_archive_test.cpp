@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "zuv/restore.h"
+#include "run/restore.h"
 #include "zuv_encoder.h"
 
 namespace zuv::test {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "decode_to_bytes.h"
-#include "zuv/pattern_decoders.h"
+#include "decoders/pattern_decoders.h"
 #include "prefix_code_reference.h"
 #include "zuv_encoder.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "decode_to_bytes.h"
-#include "zuv/pattern_decoders.h"
+#include "decoders/pattern_decoders.h"
 #include "prefix_code_reference.h"
 #include "zuv_encoder.h"
 
@@ -85,8 +85,7 @@ TEST(RoundTripTest, AppendsBehindEarlierBytesUpToTheExactWindow) {
 
         OutputBuffer one_short(expected.size() - 1);
         one_short.append(earlier);
-        EXPECT_THROW(PATTERN_DECODERS[c.pattern].decode(payload, one_short, ctx),
-                     DeferToCommitter);
+        EXPECT_THROW(PATTERN_DECODERS[c.pattern].decode(payload, one_short, ctx), DeferToCommitter);
     }
 }
 

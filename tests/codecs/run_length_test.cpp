@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "decode_to_bytes.h"
-#include "zuv/pattern_decoders.h"
+#include "decoders/pattern_decoders.h"
 #include "zuv_encoder.h"
 
 namespace zuv::test {

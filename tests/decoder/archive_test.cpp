@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "decode_to_bytes.h"
-#include "zuv/pattern_decoders.h"
-#include "zuv/restore.h"
+#include "decoders/pattern_decoders.h"
+#include "run/restore.h"
 #include "zuv_encoder.h"
 
 namespace zuv {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "zuv/input_file.h"
+#include "files/input_file.h"
 #include "zuv/zuv.h"
 #include "zuv_encoder.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "zuv/restore.h"
+#include "run/restore.h"
 #include "zuv_encoder.h"
 
 namespace zuv {

@@ -1,7 +1,7 @@
 // Known answers for the SHA-256 behind the chunk check values. The same table
 // runs against every backend the builds select (OpenSSL on Linux, CNG on
 // Windows), so both agree with the standard and with each other.
-#include "zuv/sha256.h"
+#include "digest/sha256.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "decode_to_bytes.h"
-#include "zuv/pattern_decoders.h"
-#include "zuv/zlib_fast_inflate.h"
+#include "decoders/pattern_decoders.h"
+#include "decoders/zlib_fast_inflate.h"
 #include "zuv_encoder.h"
 
 namespace zuv {

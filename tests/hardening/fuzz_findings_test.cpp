@@ -5,8 +5,8 @@
 #include <string>
 
 #include "decode_to_bytes.h"
+#include "decoders/pattern_decoders.h"
 #include "prefix_code_reference.h"
-#include "zuv/pattern_decoders.h"
 #include "zuv_encoder.h"
 
 namespace zuv {

@@ -2,7 +2,7 @@
 // once; a file cut short during the run is reported at the read that finds
 // it, not as a crash; a pipe or a device is read whole, and refused once it
 // holds more than the memory limit, before the buffer grows past it.
-#include "zuv/input_file.h"
+#include "files/input_file.h"
 
 #include <sys/stat.h>
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "digest/sha256.h"
 #include "scratch_dir.h"
-#include "zuv/sha256.h"
 #include "zuv/zuv.h"
 #include "zuv_encoder.h"
 

@@ -5,7 +5,7 @@
 //
 // The tests run as root, which may write anything: refusals are checked in
 // a child process that has become the user "nobody".
-#include "zuv/output_file.h"
+#include "files/output_file.h"
 
 #include <fcntl.h>
 #include <grp.h>

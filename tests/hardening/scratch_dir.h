@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "zuv/bytes.h"
+#include "bytes.h"
 #include "zuv/error.h"
 
 namespace zuv::test {

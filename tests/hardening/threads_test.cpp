@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "zuv/restore.h"
+#include "run/restore.h"
 #include "zuv_encoder.h"
 
 #ifndef _WIN32

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "files/input_file.h"
+#include "files/output_file.h"
 #include "scratch_dir.h"
-#include "zuv/input_file.h"
-#include "zuv/output_file.h"
 
 namespace zuv {
 namespace {

@@ -1,7 +1,7 @@
 // The decisions of the Windows file calls that wine does not show: when a
 // path needs the "\\?\" form, which existing files are refused, and how long
 // a file held by another program is waited for.
-#include "zuv/windows_rules.h"
+#include "files/windows_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "zuv/bytes.h"
+#include "bytes.h"
 
 namespace zuv {
 

@@ -3,13 +3,13 @@
 
 #include <cstddef>
 
-#include "zuv/chunk_stream.h"
-#include "zuv/decoder_context.h"
-#include "zuv/memory_limit.h"
-#include "zuv/output_buffer.h"
-#include "zuv/pattern_decoders.h"
-#include "zuv/restored_output.h"
-#include "zuv/run_progress.h"
+#include "decoders/decode_buffer.h"
+#include "decoders/decoder_context.h"
+#include "decoders/memory_limit.h"
+#include "decoders/pattern_decoders.h"
+#include "run/chunk_stream.h"
+#include "run/restore_sink.h"
+#include "run/run_progress.h"
 
 namespace zuv::test {
 

@@ -3,7 +3,7 @@
 #include "prefix_code_reference.h"
 
 #include "bit_reader.h"
-#include "zuv/prefix_code.h"
+#include "decoders/prefix_code.h"
 
 namespace zuv {
 

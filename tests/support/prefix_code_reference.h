@@ -3,7 +3,7 @@
 // format that tests, benchmarks and fuzzers hold decode_pattern1_zuv against.
 #pragma once
 
-#include "zuv/pattern_decoders.h"
+#include "decoders/pattern_decoders.h"
 
 namespace zuv {
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "zuv/prefix_code.h"
+#include "decoders/prefix_code.h"
 
 namespace zuv::test {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "zuv/bytes.h"
-#include "zuv/sha256.h"
+#include "bytes.h"
+#include "digest/sha256.h"
 
 namespace zuv::test {
 

@@ -1,0 +1,152 @@
+#include "decoders/decode_buffer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "run/chunk_stream.h"
+
+namespace zuv {
+namespace {
+
+// The first allocation; later ones double, up to the window.
+constexpr std::size_t FIRST_CAPACITY = std::size_t{64} << 10;
+
+}  // namespace
+
+void OutputBuffer::Free::operator()(std::uint8_t* p) const { std::free(p); }
+
+OutputBuffer::OutputBuffer(std::size_t window) : window_(window) {}
+
+OutputBuffer::OutputBuffer(OutputBuffer&& other) noexcept
+    : data_(std::move(other.data_)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      window_(other.window_),
+      flushed_(std::exchange(other.flushed_, 0)),
+      mark_(other.mark_),
+      mark_pending_(std::exchange(other.mark_pending_, false)),
+      input_consumed_(other.input_consumed_),
+      stream_(std::exchange(other.stream_, nullptr)) {}
+
+OutputBuffer& OutputBuffer::operator=(OutputBuffer&& other) noexcept {
+    if (this != &other) {
+        data_ = std::move(other.data_);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        window_ = other.window_;
+        flushed_ = std::exchange(other.flushed_, 0);
+        mark_ = other.mark_;
+        mark_pending_ = std::exchange(other.mark_pending_, false);
+        input_consumed_ = other.input_consumed_;
+        stream_ = std::exchange(other.stream_, nullptr);
+    }
+    return *this;
+}
+
+OutputBuffer::~OutputBuffer() = default;
+
+void OutputBuffer::reallocate(std::size_t capacity) {
+    auto* grown = static_cast<std::uint8_t*>(std::realloc(data_.get(), capacity));
+    if (grown == nullptr) {
+        throw std::bad_alloc();
+    }
+    static_cast<void>(data_.release());
+    data_.reset(grown);
+    capacity_ = capacity;
+}
+
+void OutputBuffer::make_room(std::size_t n) {
+    if (n <= capacity_ - size_) {
+        return;
+    }
+    if (n > window_ - std::min(window_, size_)) {
+        // The window is full: hand its bytes on, or let the committing
+        // thread decode this chunk as a stream.
+        if (stream_ == nullptr) {
+            throw DeferToCommitter{};
+        }
+        flush();
+        if (n <= capacity_) {
+            return;
+        }
+    }
+    // A single request larger than the window (a long literal run) is
+    // granted: it is bounded by the payload, which is in memory already.
+    reallocate(std::max({size_ + n, std::min(window_, capacity_ * 2), FIRST_CAPACITY}));
+}
+
+std::uint8_t* OutputBuffer::grow(std::size_t n) {
+    make_room(n);
+    std::uint8_t* start = data_.get() + size_;
+    size_ += n;
+    return start;
+}
+
+std::span<std::uint8_t> OutputBuffer::grow_up_to(std::size_t want) {
+    want = std::max<std::size_t>(want, 1);
+    if (size_ >= window_) {
+        flush();  // hands the window on, or throws
+    }
+    const std::size_t n = std::min(want, window_ - size_);
+    return {grow(n), n};
+}
+
+void OutputBuffer::append(ByteView bytes) {
+    if (!bytes.empty()) {
+        std::memcpy(grow(bytes.size()), bytes.data(), bytes.size());
+    }
+}
+
+void OutputBuffer::append_fill(std::size_t n, std::uint8_t value) {
+    if (n != 0) {
+        std::memset(grow(n), value, n);
+    }
+}
+
+std::uint64_t OutputBuffer::mark() {
+    mark_ = total();
+    mark_pending_ = true;
+    return mark_;
+}
+
+void OutputBuffer::drop_back_to(std::uint64_t total) {
+    if (total >= flushed_) {
+        size_ = static_cast<std::size_t>(total - flushed_);
+        return;
+    }
+    // Only the last mark lies among the bytes handed on.
+    stream_->rewind_to_snapshot();
+    flushed_ = total;
+    size_ = 0;
+}
+
+void OutputBuffer::flush() {
+    if (stream_ == nullptr) {
+        throw DeferToCommitter{};
+    }
+    const ByteView held = view();
+    if (mark_pending_ && mark_ >= flushed_ && mark_ - flushed_ <= size_) {
+        const auto split = static_cast<std::size_t>(mark_ - flushed_);
+        stream_->take(held.first(split), input_consumed_);
+        stream_->snapshot();
+        stream_->take(held.subspan(split), input_consumed_);
+        mark_pending_ = false;
+    } else {
+        stream_->take(held, input_consumed_);
+    }
+    flushed_ += size_;
+    size_ = 0;
+}
+
+void OutputBuffer::clear() {
+    size_ = 0;
+    flushed_ = 0;
+    mark_pending_ = false;
+    input_consumed_ = 0;
+    stream_ = nullptr;
+}
+
+}  // namespace zuv

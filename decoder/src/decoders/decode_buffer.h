@@ -1,0 +1,106 @@
+// Where a chunk decoder writes the chunk.
+//
+// A buffer holds at most its window of bytes. Past the window it either
+// hands what it holds to a ChunkStream and starts again at its beginning
+// (streaming, for chunks of any size), or, without a stream, throws
+// ChunkOutgrewWindow: the pipeline then decodes that chunk again as a stream
+// on the committing thread. Memory is reused between chunks, so a warm buffer
+// costs no page faults.
+//
+// Decoders append with grow()/grow_up_to() and write through the returned
+// pointer; pointers stay valid until the next call that grows the buffer.
+// A growing call may first hand the bytes held to the stream, so size()
+// taken before it is stale afterwards: keep positions as total().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "bytes.h"
+
+namespace zuv {
+
+class ChunkStream;  // chunk_stream.h
+
+// Thrown by a buffer without a stream when a chunk outgrows the window; also
+// thrown by decoders that could only go on by waiting for memory. Not an
+// Error: it never reaches the user.
+struct DeferToCommitter {};
+
+class OutputBuffer {
+  public:
+    explicit OutputBuffer(std::size_t window);
+    OutputBuffer(OutputBuffer&& other) noexcept;
+    OutputBuffer& operator=(OutputBuffer&& other) noexcept;
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+    ~OutputBuffer();
+
+    // Bytes held now.
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] const std::uint8_t* data() const { return data_.get(); }
+    [[nodiscard]] std::uint8_t* data() { return data_.get(); }
+    [[nodiscard]] ByteView view(std::size_t from = 0) const {
+        return ByteView(data_.get(), size_).subspan(from);
+    }
+    // Bytes produced since the last clear(), those handed to the stream
+    // included.
+    [[nodiscard]] std::uint64_t total() const { return flushed_ + size_; }
+
+    // Adds `n` uninitialised bytes at the end and returns where they start.
+    // May first hand the bytes held to the stream.
+    std::uint8_t* grow(std::size_t n);
+    // Adds between 1 and `want` uninitialised bytes (as many as fit before
+    // the window is full, after handing the bytes held to the stream if
+    // none fit) and returns them.
+    std::span<std::uint8_t> grow_up_to(std::size_t want);
+    // Drops the bytes held past `new_size` (which must not exceed size()).
+    void shrink_to(std::size_t new_size) { size_ = new_size; }
+    void append(ByteView bytes);
+    void append_fill(std::size_t n, std::uint8_t value);
+
+    // Marks the point drop_back_to() may return to and returns its total().
+    // One mark at a time: a new one replaces the last.
+    std::uint64_t mark();
+    // Takes output back until total() is `total`, which is either within
+    // the bytes held or the last mark, reaching into the stream when the
+    // bytes were handed on: an LZMA pass that fails after others.
+    void drop_back_to(std::uint64_t total);
+
+    // How far into its payload the decoder has read, for progress inside a
+    // long chunk; decoders report it on their slower paths.
+    void note_input(std::uint64_t consumed) { input_consumed_ = consumed; }
+    [[nodiscard]] std::uint64_t input_consumed() const { return input_consumed_; }
+
+    // Empty again, without a stream; keeps the memory.
+    void clear();
+    // From now on, bytes that do not fit go to `stream` (nullptr: none).
+    void stream_to(ChunkStream* stream) { stream_ = stream; }
+    // Hands every byte held to the stream.
+    void flush();
+
+    [[nodiscard]] std::size_t window() const { return window_; }
+
+  private:
+    // Makes room for `n` more bytes: hands on or throws when the window is
+    // full, grows the allocation when it is not.
+    void make_room(std::size_t n);
+    void reallocate(std::size_t capacity);
+
+    struct Free {
+        void operator()(std::uint8_t* p) const;
+    };
+    std::unique_ptr<std::uint8_t, Free> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+    std::size_t window_;
+    std::uint64_t flushed_ = 0;
+    std::uint64_t mark_ = 0;
+    bool mark_pending_ = false;  // the stream has not yet taken a snapshot at mark_
+    std::uint64_t input_consumed_ = 0;
+    ChunkStream* stream_ = nullptr;
+};
+
+}  // namespace zuv

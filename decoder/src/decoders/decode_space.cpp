@@ -1,0 +1,23 @@
+#include "decoders/decode_space.h"
+
+#include <algorithm>
+#include <span>
+
+namespace zuv {
+
+void give_back(OutputBuffer& out, OutputSpace space) { out.shrink_to(out.size() - space.room); }
+
+OutputSpace make_room(OutputBuffer& out, OutputSpace space, std::size_t n) {
+    constexpr std::size_t FIRST_BATCH = std::size_t{64} << 10;
+    constexpr std::size_t LAST_BATCH = std::size_t{16} << 20;
+    give_back(out, space);
+    std::span<std::uint8_t> grown =
+        out.grow_up_to(std::max(n, std::clamp(out.size(), FIRST_BATCH, LAST_BATCH)));
+    if (grown.size() < n) {
+        out.shrink_to(out.size() - grown.size());
+        grown = {out.grow(n), n};
+    }
+    return {grown.data(), grown.size()};
+}
+
+}  // namespace zuv

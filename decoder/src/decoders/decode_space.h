@@ -1,0 +1,41 @@
+// Room grown ahead at the end of an OutputBuffer and written through a plain
+// pointer, so that decoders emitting a byte or two at a time pay a store and
+// not a call per write. The space is a value the decoding loop keeps in
+// registers; only the cold calls here see the buffer.
+//
+// The space's bytes are part of the buffer's size until given back, so a
+// decoder calls give_back() once it is done, before anything else looks at
+// the buffer. Growing takes a batch where the buffer's window allows and
+// falls back to exactly what is asked for, which the buffer makes room for
+// by handing its bytes on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "decoders/decode_buffer.h"
+
+namespace zuv {
+
+struct OutputSpace {
+    std::uint8_t* dst;
+    std::size_t room;
+
+    void advance(std::size_t n) {
+        dst += n;
+        room -= n;
+    }
+};
+
+// No room yet, positioned at the end of `out`.
+inline OutputSpace space_at_end(OutputBuffer& out) { return {out.data() + out.size(), 0}; }
+
+// Drops the unused room from the end of `out`.
+void give_back(OutputBuffer& out, OutputSpace space);
+
+// Gives back the unused room and returns at least `n` bytes of new room,
+// a batch in proportion to the output so far where the memory limit allows.
+// Throws Error when `n` bytes do not fit.
+OutputSpace make_room(OutputBuffer& out, OutputSpace space, std::size_t n);
+
+}  // namespace zuv

@@ -1,0 +1,194 @@
+// Pattern 4: one or more LZMA streams back to back, each .xz (with its CRC32,
+// CRC64 or SHA-256 check verified) or legacy .lzma, told apart by their first
+// bytes. Decoding goes in passes: each pass starts a fresh decoder on the bytes
+// that remain and decodes exactly one stream.
+//
+// Invariants of the passes:
+// - An empty payload, or a pass that runs out of bytes before its stream
+//   ends, fails the run, in any pass.
+// - Any other decoding error fails the run in the first pass; in a later pass
+//   it ends decoding, drops that pass's output and the bytes left, and keeps
+//   what earlier passes produced (trailing bytes that are no stream at all).
+//   A later pass that cannot get the memory its dictionary needs is such an
+//   error too, so the result never depends on the machine's memory.
+// - A stream's decoder memory is charged to the run's memory limit while the
+//   stream is decoded and given back when the pass ends, however it ends.
+#include <lzma.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "decoders/pattern_decoders.h"
+#include "zuv/error.h"
+
+namespace zuv {
+
+// Each thread of a run keeps its decoder for the whole run: re-initialising
+// the same lzma_stream lets liblzma keep its dictionary and state
+// allocations, which cost more than decoding a small chunk.
+struct LzmaState {
+    LzmaState() = default;
+    LzmaState(const LzmaState&) = delete;
+    LzmaState& operator=(const LzmaState&) = delete;
+    ~LzmaState() { lzma_end(&strm); }
+
+    lzma_stream strm = LZMA_STREAM_INIT;
+};
+
+void LzmaStateDeleter::operator()(LzmaState* state) const { delete state; }
+
+namespace {
+
+// A decoder that uses more than this is freed when its pass ends: the memory
+// limit no longer counts it then. Smaller ones (the common dictionaries of a
+// few MiB) are kept for the next stream.
+constexpr std::uint64_t KEPT_BETWEEN_STREAMS = std::uint64_t{16} << 20;
+
+const char* describe(lzma_ret ret) {
+    switch (ret) {
+        case LZMA_FORMAT_ERROR:
+            return "LZMA data is in no known format";
+        case LZMA_OPTIONS_ERROR:
+            return "LZMA stream uses unsupported options";
+        case LZMA_DATA_ERROR:
+            return "LZMA data is corrupt";
+        case LZMA_BUF_ERROR:
+            return "LZMA stream is truncated";
+        case LZMA_MEM_ERROR:
+            return "Not enough memory to decode the LZMA stream";
+        default:
+            return "LZMA decoder failed";
+    }
+}
+
+// Why a pass ended without its stream's end.
+struct PassFailure {
+    lzma_ret ret;
+    // Set when the memory the stream needs exceeds the whole limit.
+    std::uint64_t needed = 0;
+};
+
+// The share of the run's memory limit one pass holds; given back when the
+// pass ends, however it ends, and a large decoder freed with it.
+class PassMemory {
+  public:
+    PassMemory(lzma_stream& strm, DecoderContext& ctx) : strm_(strm), ctx_(ctx) {}
+    PassMemory(const PassMemory&) = delete;
+    PassMemory& operator=(const PassMemory&) = delete;
+    ~PassMemory() {
+        if (lzma_memusage(&strm_) > KEPT_BETWEEN_STREAMS) {
+            lzma_end(&strm_);  // leaves `strm_` ready for a fresh start
+        }
+        ctx_.memory().give_back(held_);
+    }
+
+    // Holds `needed` bytes in all, waiting as the thread may. False when
+    // `needed` exceeds the whole limit. A thread that may not wait and finds
+    // the memory taken leaves the chunk to the committing thread.
+    bool hold(std::uint64_t needed) {
+        if (needed <= held_) {
+            return true;
+        }
+        if (needed > ctx_.memory().limit()) {
+            return false;
+        }
+        // Holding nothing while it waits, the thread can never block
+        // another that waits.
+        ctx_.memory().give_back(std::exchange(held_, 0));
+        if (!ctx_.take_memory(needed)) {
+            throw DeferToCommitter{};
+        }
+        held_ = needed;
+        return true;
+    }
+
+  private:
+    lzma_stream& strm_;
+    DecoderContext& ctx_;
+    std::uint64_t held_ = 0;
+};
+
+// Decodes the one stream at the start of `in` into `out`: the count of bytes
+// it took, or why it ended early. `offset` is where `in` starts in the
+// payload, for progress.
+std::variant<std::size_t, PassFailure> decode_one_stream(lzma_stream& strm, ByteView in,
+                                                         std::size_t offset, OutputBuffer& out,
+                                                         DecoderContext& ctx) {
+    PassMemory memory(strm, ctx);
+    // Starts at the lowest limit: liblzma then stops with
+    // LZMA_MEMLIMIT_ERROR as soon as it knows what the stream needs, before
+    // allocating it, and goes on once that much is held.
+    lzma_ret ret = lzma_auto_decoder(&strm, 1, 0);
+    if (ret != LZMA_OK) {
+        return PassFailure{ret};
+    }
+    strm.next_in = in.data();
+    strm.avail_in = in.size();
+    std::size_t step = std::clamp(in.size() * 4, std::size_t{64} << 10, std::size_t{64} << 20);
+    for (;;) {
+        const std::span<std::uint8_t> space = out.grow_up_to(step);
+        strm.next_out = space.data();
+        strm.avail_out = space.size();
+        ret = lzma_code(&strm, LZMA_FINISH);
+        out.shrink_to(out.size() - strm.avail_out);
+        out.note_input(offset + in.size() - strm.avail_in);
+        if (ret == LZMA_MEMLIMIT_ERROR) {
+            const std::uint64_t needed = lzma_memusage(&strm);
+            if (!memory.hold(needed)) {
+                return PassFailure{ret, needed};
+            }
+            if (lzma_memlimit_set(&strm, needed) != LZMA_OK) {
+                return PassFailure{LZMA_PROG_ERROR};
+            }
+            continue;
+        }
+        if (ret == LZMA_STREAM_END) {
+            return in.size() - strm.avail_in;
+        }
+        if (ret != LZMA_OK) {
+            return PassFailure{ret};
+        }
+        step = std::min(step * 2, std::size_t{256} << 20);
+    }
+}
+
+[[noreturn]] void fail_run(const PassFailure& failure, const DecoderContext& ctx) {
+    if (failure.needed != 0) {
+        throw Error("Not enough memory to decode the LZMA stream: its dictionary needs " +
+                    readable_size(failure.needed) + ", and this machine gives a run at most " +
+                    readable_size(ctx.memory().limit()));
+    }
+    throw Error(describe(failure.ret));
+}
+
+}  // namespace
+
+void decode_pattern4_lzma(ByteView comp, OutputBuffer& out, DecoderContext& ctx) {
+    if (comp.empty()) {
+        throw Error("LZMA stream is empty");
+    }
+    if (!ctx.lzma) {
+        ctx.lzma.reset(new LzmaState);
+    }
+    lzma_stream& strm = ctx.lzma->strm;
+    std::size_t offset = 0;
+    while (offset < comp.size()) {
+        const std::uint64_t pass_start = out.mark();
+        const auto outcome = decode_one_stream(strm, comp.subspan(offset), offset, out, ctx);
+        if (const auto* consumed = std::get_if<std::size_t>(&outcome)) {
+            offset += *consumed;
+            continue;
+        }
+        const auto& failure = std::get<PassFailure>(outcome);
+        if (offset == 0 || failure.ret == LZMA_BUF_ERROR) {
+            fail_run(failure, ctx);
+        }
+        out.drop_back_to(pass_start);
+        return;
+    }
+}
+
+}  // namespace zuv

@@ -1,0 +1,86 @@
+#include "decoders/memory_limit.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace zuv {
+namespace {
+
+std::uint64_t physical_memory() {
+#ifdef _WIN32
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof(status);
+    return GlobalMemoryStatusEx(&status) != 0 ? status.ullTotalPhys : 0;
+#else
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page_size = sysconf(_SC_PAGESIZE);
+    return pages > 0 && page_size > 0
+               ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size)
+               : 0;
+#endif
+}
+
+}  // namespace
+
+std::uint64_t default_memory_limit() {
+    // Should the query fail, assume a size every supported desktop has.
+    constexpr std::uint64_t FALLBACK = std::uint64_t{8} << 30;
+    const std::uint64_t physical = physical_memory();
+    return (physical != 0 ? physical : FALLBACK) / 2;
+}
+
+std::string readable_size(std::uint64_t bytes) {
+    constexpr std::array<const char*, 4> UNITS = {"bytes", "KiB", "MiB", "GiB"};
+    std::size_t unit = 0;
+    auto value = static_cast<double>(bytes);
+    while (value >= 1024 && unit + 1 < UNITS.size()) {
+        value /= 1024;
+        ++unit;
+    }
+    std::array<char, 32> text{};
+    if (unit == 0) {
+        std::snprintf(text.data(), text.size(), "%llu bytes",
+                      static_cast<unsigned long long>(bytes));
+    } else {
+        std::snprintf(text.data(), text.size(), "%.1f %s", value, UNITS[unit]);
+    }
+    return text.data();
+}
+
+bool MemoryLimit::try_take(std::uint64_t n) {
+    const std::lock_guard lock(mutex_);
+    if (waiting_ != 0 || n > limit_ - used_) {
+        return false;
+    }
+    used_ += n;
+    return true;
+}
+
+bool MemoryLimit::wait_take(std::uint64_t n) {
+    if (n > limit_) {
+        return false;
+    }
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    freed_.wait(lock, [&] { return n <= limit_ - used_; });
+    --waiting_;
+    used_ += n;
+    return true;
+}
+
+void MemoryLimit::give_back(std::uint64_t n) {
+    {
+        const std::lock_guard lock(mutex_);
+        used_ -= std::min(n, used_);
+    }
+    freed_.notify_all();
+}
+
+}  // namespace zuv

@@ -1,0 +1,55 @@
+// The chunk decoders and the table that picks one by pattern identifier.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "bytes.h"
+#include "decoders/decode_buffer.h"
+#include "decoders/decoder_context.h"
+
+namespace zuv {
+
+// A chunk decoder appends the chunk decoded from `comp` to `out` and leaves
+// what `out` held before untouched. It throws Error when the payload is
+// rejected. Appending (rather than returning a fresh string) lets the
+// pipeline decode a batch of chunks into one buffer.
+using ChunkDecoder = void (*)(ByteView comp, OutputBuffer& out, DecoderContext& ctx);
+
+// Stored bytes: the chunk is the payload.
+void decode_pattern0_raw(ByteView comp, OutputBuffer& out, DecoderContext& ctx);
+void decode_pattern5_literal(ByteView comp, OutputBuffer& out, DecoderContext& ctx);
+// Prefix bit code: zero runs, FF FF pairs, table bytes and plain bytes.
+void decode_pattern1_zuv(ByteView comp, OutputBuffer& out, DecoderContext& ctx);
+// Run-length codes for 0x00 and 0xFF bytes.
+void decode_pattern2_zero_rle(ByteView comp, OutputBuffer& out, DecoderContext& ctx);
+void decode_pattern6_ff_rle(ByteView comp, OutputBuffer& out, DecoderContext& ctx);
+// One zlib stream; bytes after its end are ignored.
+void decode_pattern3_zlib(ByteView comp, OutputBuffer& out, DecoderContext& ctx);
+void decode_pattern7_zero_plus_zlib(ByteView comp, OutputBuffer& out, DecoderContext& ctx);
+// One or more .xz or legacy .lzma streams back to back.
+void decode_pattern4_lzma(ByteView comp, OutputBuffer& out, DecoderContext& ctx);
+
+struct PatternEntry {
+    ChunkDecoder decode = nullptr;  // nullptr: the identifier has no decoder
+    // The chunk is the payload itself: it is checked and written in place,
+    // never copied through a buffer.
+    bool stored = false;
+};
+
+inline constexpr std::size_t PATTERN_COUNT = 256;
+
+inline constexpr std::array<PatternEntry, PATTERN_COUNT> PATTERN_DECODERS = [] {
+    std::array<PatternEntry, PATTERN_COUNT> table{};
+    table[0] = {decode_pattern0_raw, true};
+    table[1] = {decode_pattern1_zuv};
+    table[2] = {decode_pattern2_zero_rle};
+    table[3] = {decode_pattern3_zlib};
+    table[4] = {decode_pattern4_lzma};
+    table[5] = {decode_pattern5_literal, true};
+    table[6] = {decode_pattern6_ff_rle};
+    table[7] = {decode_pattern7_zero_plus_zlib};
+    return table;
+}();
+
+}  // namespace zuv

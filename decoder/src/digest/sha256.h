@@ -1,0 +1,40 @@
+// SHA-256 (FIPS 180-4), fed in pieces. One object per thread of a run: it
+// keeps the primitive's state allocated between chunks. Copyable, so that a
+// decoder can mark a point in the stream and come back to it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "bytes.h"
+
+namespace zuv {
+
+using ChunkHash = std::array<std::uint8_t, 4>;
+
+class Sha256 {
+  public:
+    Sha256();
+    Sha256(const Sha256& other);
+    Sha256& operator=(const Sha256& other);
+    Sha256(Sha256&&) noexcept;
+    Sha256& operator=(Sha256&&) noexcept;
+    ~Sha256();
+
+    // Starts a new digest.
+    void reset();
+    void update(ByteView bytes);
+    // The first four bytes of the digest of everything fed since reset().
+    ChunkHash first4();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The check value stored with every chunk: the first four bytes of the
+// SHA-256 digest of the decoded chunk.
+ChunkHash chunk_hash_first4(ByteView chunk);
+
+}  // namespace zuv

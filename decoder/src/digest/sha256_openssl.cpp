@@ -1,0 +1,85 @@
+// SHA-256 through OpenSSL's EVP interface. The digest is fetched once per
+// process: fetching takes a lock in OpenSSL's provider store, which would
+// dominate with tens of thousands of small chunks hashed on several threads.
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "digest/sha256.h"
+#include "zuv/error.h"
+
+namespace zuv {
+namespace {
+
+struct MdFree {
+    void operator()(EVP_MD* md) const { EVP_MD_free(md); }
+};
+
+const EVP_MD* sha256_md() {
+    static const std::unique_ptr<EVP_MD, MdFree> md(EVP_MD_fetch(nullptr, "SHA256", nullptr));
+    if (!md) {
+        throw Error("SHA-256 is not available");
+    }
+    return md.get();
+}
+
+[[noreturn]] void fail() { throw Error("SHA-256 failed"); }
+
+}  // namespace
+
+struct Sha256::State {
+    struct CtxFree {
+        void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    };
+    std::unique_ptr<EVP_MD_CTX, CtxFree> ctx{EVP_MD_CTX_new()};
+};
+
+Sha256::Sha256() : state_(std::make_unique<State>()) {
+    if (!state_->ctx) {
+        fail();
+    }
+    reset();
+}
+
+Sha256::Sha256(const Sha256& other) : state_(std::make_unique<State>()) {
+    if (!state_->ctx || EVP_MD_CTX_copy_ex(state_->ctx.get(), other.state_->ctx.get()) != 1) {
+        fail();
+    }
+}
+
+Sha256& Sha256::operator=(const Sha256& other) {
+    if (this != &other && EVP_MD_CTX_copy_ex(state_->ctx.get(), other.state_->ctx.get()) != 1) {
+        fail();
+    }
+    return *this;
+}
+
+Sha256::Sha256(Sha256&&) noexcept = default;
+Sha256& Sha256::operator=(Sha256&&) noexcept = default;
+Sha256::~Sha256() = default;
+
+void Sha256::reset() {
+    if (EVP_DigestInit_ex2(state_->ctx.get(), sha256_md(), nullptr) != 1) {
+        fail();
+    }
+}
+
+void Sha256::update(ByteView bytes) {
+    if (!bytes.empty() && EVP_DigestUpdate(state_->ctx.get(), bytes.data(), bytes.size()) != 1) {
+        fail();
+    }
+}
+
+ChunkHash Sha256::first4() {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int digest_len = 0;
+    if (EVP_DigestFinal_ex(state_->ctx.get(), digest.data(), &digest_len) != 1) {
+        fail();
+    }
+    ChunkHash first{};
+    std::copy_n(digest.begin(), first.size(), first.begin());
+    return first;
+}
+
+}  // namespace zuv

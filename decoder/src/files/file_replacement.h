@@ -1,0 +1,44 @@
+// The operating system's side of OutputFile: where the bytes go while the
+// run writes them, and how they take the target's place. Every failure
+// throws Error naming the target as the user gave it; OutputFile keeps the
+// first one for its commit().
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "bytes.h"
+
+namespace zuv {
+
+class FileReplacement {
+  public:
+    // Finds what stands at `target` (following symbolic links) and, for a
+    // regular or a missing file, opens a private temporary file beside it.
+    explicit FileReplacement(const std::filesystem::path& target);
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+    // Removes the temporary file unless commit() succeeded.
+    ~FileReplacement();
+
+    [[nodiscard]] bool writes_directly() const;
+    void write(ByteView bytes);
+    // Cuts the written bytes back to `size`, less than what was written.
+    // Only a temporary file can: never called when writing directly.
+    void truncate(std::uint64_t size);
+    void copy_zone_from(const std::filesystem::path& archive);
+    void commit();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// ".zuv-restore-<16 random hex digits>.tmp". It leaves the output's own name
+// out: a name near the file system's limit (255 bytes) would give a
+// temporary name too long to create.
+std::string temporary_name();
+
+}  // namespace zuv

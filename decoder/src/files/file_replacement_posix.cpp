@@ -1,0 +1,345 @@
+// Replacing the output on POSIX systems.
+//
+// The bytes go to a private temporary file (mode 0600) in the target's
+// folder: on Linux an unnamed one (O_TMPFILE), which a killed run cannot
+// leave behind; elsewhere, or on a file system without them, a named
+// ".zuv-restore-<random>.tmp". At commit it takes the target's owner, group
+// and mode, is flushed, linked in under a temporary name and renamed over the
+// target, and the folder is flushed: the target is at every moment the old
+// file or the whole new one.
+//
+// - A symbolic link at the target is followed to the end of its chain; the
+//   file it names is replaced, or created when missing, and the link stays.
+// - A hard-linked target: the rename gives the new file to the target's name
+//   only, and the file's other names keep the old content. Writing into the
+//   shared file instead would leave every name half written after a failure.
+// - A FIFO or a device is written directly. The driver writes nothing until
+//   every chunk has passed its check, so a FIFO is opened only at the first
+//   write (or at commit); a program that reads is then waited for up to
+//   READER_WAIT, and a pipe nobody reads fails plainly instead of holding the
+//   run forever.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "files/file_replacement.h"
+#include "files/native_file.h"
+#include "files/platform_error.h"
+
+namespace zuv {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int MAX_LINK_HOPS = 40;  // as many as Linux follows in one path
+constexpr auto READER_WAIT = std::chrono::seconds(5);
+constexpr auto READER_POLL = std::chrono::milliseconds(20);
+
+// The file that writing through `target` reaches: the links at the end of
+// the path followed. Links among its folders need no following, as the
+// rename goes through them.
+fs::path follow_links(const fs::path& target) {
+    fs::path path = target;
+    for (int hops = 0;; ++hops) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return path;
+        }
+        if (hops == MAX_LINK_HOPS) {
+            throw_write_error(target, std::errc::too_many_symbolic_link_levels);
+        }
+        std::error_code error;
+        const fs::path link = fs::read_symlink(path, error);
+        if (error) {
+            throw file_error(FileAccess::write, target, error);
+        }
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+}
+
+fs::path folder_of(const fs::path& file) {
+    fs::path folder = file.parent_path();
+    return folder.empty() ? fs::path(".") : folder;
+}
+
+// The mode open() gives a new file. /proc tells the umask without changing
+// it, which another thread could catch in between.
+mode_t new_file_mode() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Umask:")) {
+            return 0666 & ~static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+        }
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Tries fresh temporary names in `folder` until `create` finds one free;
+// returns the name it took. `create` is a system call that sets errno.
+template <class Create>
+fs::path claim_temporary_name(const fs::path& folder, const fs::path& target,
+                              const Create& create) {
+    constexpr int ATTEMPTS = 16;
+    for (int attempt = 1;; ++attempt) {
+        fs::path name = folder / temporary_name();
+        if (create(name)) {
+            return name;
+        }
+        if (errno != EEXIST || attempt == ATTEMPTS) {
+            throw_write_error(target);
+        }
+    }
+}
+
+void write_all(int fd, ByteView bytes, const fs::path& target) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), std::min(bytes.size(), MAX_IO));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw_write_error(target);
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+}
+
+// A write into a pipe whose reader has gone raises SIGPIPE, which would end
+// the program. It is held back on this thread while the write runs, and
+// taken if it came, so the write fails with "Broken pipe" instead.
+class SigpipeHeldBack {
+  public:
+    SigpipeHeldBack() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        was_pending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
+    }
+    SigpipeHeldBack(const SigpipeHeldBack&) = delete;
+    SigpipeHeldBack& operator=(const SigpipeHeldBack&) = delete;
+    ~SigpipeHeldBack() {
+        if (!was_pending_) {
+            const timespec no_wait{};
+            sigtimedwait(&pipe_, nullptr, &no_wait);
+        }
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+
+  private:
+    sigset_t pipe_{};
+    sigset_t before_{};
+    bool was_pending_ = false;
+};
+
+// The rename counts once the folder is on disk. It has happened by then and
+// cannot be undone, so a folder that cannot be flushed fails nothing.
+void sync_folder(const fs::path& folder) {
+    const NativeFile handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (handle.valid()) {
+        ::fsync(handle.get());
+    }
+}
+
+}  // namespace
+
+struct FileReplacement::State {
+    fs::path target;       // as given: named in every message
+    fs::path destination;  // the target with its links followed
+    bool direct = false;
+    bool fifo = false;
+    NativeFile file;
+    fs::path temporary;  // the temporary file's name while it has one
+
+    // "May not be written" means to the user that writing into the file
+    // fails: a read-only file, another user's file. Renaming over it would
+    // succeed wherever the folder is writable, and replace a file its owner
+    // protected. The check opens the file for writing, without truncating.
+    void check_writable() const {
+        const NativeFile probe(
+            ::open(destination.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        // A program running from the file makes it busy for writing; yet
+        // replacing it is what the user asked for, and works.
+        if (!probe.valid() && errno != ETXTBSY) {
+            throw_write_error(target);
+        }
+    }
+
+    void open_temporary() {
+        const fs::path folder = folder_of(destination);
+#ifdef O_TMPFILE
+        // An unnamed file is linked in through /proc: without /proc it
+        // never could be.
+        if (::access("/proc/self/fd", X_OK) == 0) {
+            file = NativeFile(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+            if (file.valid()) {
+                return;
+            }
+            // Unsupported by the kernel or the file system: a named one.
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+                throw_write_error(target);
+            }
+        }
+#endif
+        temporary = claim_temporary_name(folder, target, [&](const fs::path& name) {
+            file = NativeFile(
+                ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            return file.valid();
+        });
+    }
+
+    void open_direct() {
+        const auto give_up = std::chrono::steady_clock::now() + READER_WAIT;
+        for (;;) {
+            file = NativeFile(
+                ::open(destination.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            if (file.valid()) {
+                break;
+            }
+            if (errno == EINTR) {
+                continue;
+            }
+            // A FIFO that no program has open for reading.
+            if (errno != ENXIO || !fifo) {
+                throw_write_error(target);
+            }
+            if (std::chrono::steady_clock::now() >= give_up) {
+                throw file_error(FileAccess::write, target, "no program reads from the pipe");
+            }
+            std::this_thread::sleep_for(READER_POLL);
+        }
+        // Writes wait for a slow reader from here on.
+        const int flags = ::fcntl(file.get(), F_GETFL);
+        if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            throw_write_error(target);
+        }
+    }
+
+    // The new file takes the old one's mode, and its owner and group where
+    // this user may give them (root may; others keep their own). A file
+    // that changes hands loses its set-user-ID and set-group-ID bits, which
+    // would run the program as its new owner. A new target gets the mode a
+    // created file gets.
+    void take_target_metadata() const {
+        struct stat old {};
+        mode_t mode = 0;
+        if (::stat(destination.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+            mode = old.st_mode & 07777;
+            if (::fchown(file.get(), old.st_uid, old.st_gid) != 0) {
+                mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+            }
+        } else {
+            mode = new_file_mode();
+        }
+        if (::fchmod(file.get(), mode) != 0) {
+            throw_write_error(target);
+        }
+    }
+
+#ifdef O_TMPFILE
+    void link_unnamed() {
+        const std::string open_file = "/proc/self/fd/" + std::to_string(file.get());
+        temporary = claim_temporary_name(folder_of(destination), target, [&](const fs::path& name) {
+            return ::linkat(AT_FDCWD, open_file.c_str(), AT_FDCWD, name.c_str(),
+                            AT_SYMLINK_FOLLOW) == 0;
+        });
+    }
+#endif
+};
+
+FileReplacement::FileReplacement(const fs::path& target) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.target = target;
+    s.destination = follow_links(target);
+    struct stat status {};
+    if (::stat(s.destination.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) {
+            throw_write_error(target, std::errc::is_a_directory);
+        }
+        if (!S_ISREG(status.st_mode)) {
+            s.direct = true;
+            s.fifo = S_ISFIFO(status.st_mode);
+            return;
+        }
+        s.check_writable();
+    } else if (errno != ENOENT) {
+        throw_write_error(target);
+    }
+    s.open_temporary();
+}
+
+FileReplacement::~FileReplacement() {
+    if (!state_->temporary.empty()) {
+        ::unlink(state_->temporary.c_str());
+    }
+}
+
+bool FileReplacement::writes_directly() const { return state_->direct; }
+
+void FileReplacement::write(ByteView bytes) {
+    State& s = *state_;
+    if (!s.direct) {
+        write_all(s.file.get(), bytes, s.target);
+        return;
+    }
+    if (!s.file.valid()) {
+        s.open_direct();
+    }
+    const SigpipeHeldBack held_back;
+    write_all(s.file.get(), bytes, s.target);
+}
+
+void FileReplacement::truncate(std::uint64_t size) {
+    const State& s = *state_;
+    const auto end = static_cast<off_t>(size);
+    if (::ftruncate(s.file.get(), end) != 0 || ::lseek(s.file.get(), end, SEEK_SET) < 0) {
+        throw_write_error(s.target);
+    }
+}
+
+// Zones of origin are a Windows matter.
+void FileReplacement::copy_zone_from(const fs::path& /*archive*/) {}
+
+void FileReplacement::commit() {
+    State& s = *state_;
+    if (s.direct) {
+        if (!s.file.valid()) {
+            s.open_direct();
+        }
+        if (!s.file.close()) {
+            throw_write_error(s.target);
+        }
+        return;
+    }
+    s.take_target_metadata();
+    if (::fsync(s.file.get()) != 0) {
+        throw_write_error(s.target);
+    }
+#ifdef O_TMPFILE
+    if (s.temporary.empty()) {
+        s.link_unnamed();
+    }
+#endif
+    if (!s.file.close()) {
+        throw_write_error(s.target);
+    }
+    if (::rename(s.temporary.c_str(), s.destination.c_str()) != 0) {
+        throw_write_error(s.target);
+    }
+    s.temporary.clear();
+    sync_folder(folder_of(s.destination));
+}
+
+}  // namespace zuv

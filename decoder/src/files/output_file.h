@@ -1,0 +1,55 @@
+// The restored file as it is written: bytes are appended as chunks commit,
+// and the file at the target path changes only in commit().
+//
+// Failures never throw before commit(): the first one is kept, later writes
+// are dropped, and commit() reports it. The driver thus goes on decoding and
+// checking after a write error, and a chunk that fails later reports its own
+// error first, as a run that wrote everything at the end would.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "bytes.h"
+
+namespace zuv {
+
+class OutputFile {
+  public:
+    // Prepares to replace `target`. Regular files (and missing ones) get a
+    // private temporary file beside the file a symbolic link points to.
+    explicit OutputFile(const std::filesystem::path& target);
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    // Removes the temporary file unless commit() succeeded.
+    ~OutputFile();
+
+    // True for a target that is no regular file (a FIFO, a device, NUL):
+    // it is written directly, so the driver checks every chunk in a first
+    // run that writes nothing, and writes in a second.
+    [[nodiscard]] bool writes_directly() const;
+
+    // Appends `bytes`. Does nothing once a failure has been seen.
+    void write(ByteView bytes);
+    // Bytes appended so far.
+    [[nodiscard]] std::uint64_t size() const;
+    // Drops the bytes past `size` (a decoder took back output it had given).
+    void truncate(std::uint64_t size);
+
+    // On Windows the restored file takes the zone of origin (the "Mark of
+    // the Web") that `archive` carries, so that a program restored from a
+    // downloaded archive is treated as downloaded too. Does nothing
+    // elsewhere, or when the archive carries none.
+    void copy_zone_from(const std::filesystem::path& archive);
+
+    // Flushes to disk and puts the file in place of the target; throws Error
+    // ("Cannot write '<target>': <reason>") for the first failure seen.
+    void commit();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zuv

@@ -1,0 +1,24 @@
+// Windows only: turning paths and texts into the forms the wide-character
+// calls take and give.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "files/native_file.h"
+
+namespace zuv::win32 {
+
+// The path as the file calls take it at any length: made absolute and
+// normalised by the system (trailing dots and blanks of a name trimmed, as
+// Windows does everywhere), then prefixed with "\\?\" when it is long.
+std::wstring file_path(const std::filesystem::path& path);
+
+// The path of the file `file` is open on, every link followed, in the
+// "\\?\" form; empty when the system cannot tell.
+std::wstring final_path(HANDLE file);
+
+std::string utf8(std::wstring_view text);
+
+}  // namespace zuv::win32

@@ -1,0 +1,116 @@
+#include "run/chunk_rules.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+
+#include "decoders/memory_limit.h"
+
+namespace zuv {
+namespace {
+
+// Gives the memory limit back however the decoding ends.
+class HeldMemory {
+  public:
+    HeldMemory(MemoryLimit& memory, std::uint64_t n) : memory_(memory), n_(n) {}
+    HeldMemory(const HeldMemory&) = delete;
+    HeldMemory& operator=(const HeldMemory&) = delete;
+    ~HeldMemory() { memory_.give_back(n_); }
+
+  private:
+    MemoryLimit& memory_;
+    std::uint64_t n_;
+};
+
+}  // namespace
+
+std::string_view record_line(const RecordHeader& record, LineBuffer& buffer) {
+    constexpr std::string_view PATTERN = "Chunk pattern ";
+    constexpr std::string_view SIZE = ", size ";
+    char* p = std::copy(PATTERN.begin(), PATTERN.end(), buffer.data());
+    p = std::to_chars(p, buffer.data() + buffer.size(), record.pattern_id).ptr;
+    p = std::copy(SIZE.begin(), SIZE.end(), p);
+    p = std::to_chars(p, buffer.data() + buffer.size(), record.comp_len).ptr;
+    return {buffer.data(), static_cast<std::size_t>(p - buffer.data())};
+}
+
+const PatternEntry& pattern_of(const RecordHeader& record) {
+    const PatternEntry& entry = PATTERN_DECODERS[record.pattern_id];
+    if (entry.decode == nullptr) {
+        throw Error(std::to_string(record.pattern_id));
+    }
+    return entry;
+}
+
+void check_chunk(const RecordHeader& record, const ChunkHash& actual) {
+    if (record.hash_length != actual.size() || actual != record.hash_stored) {
+        throw Error("Chunk hash mismatch");
+    }
+}
+
+void decode_into_window(const RecordHeader& record, ByteView payload, OutputBuffer& out,
+                        DecoderContext& ctx, Sha256& sha) {
+    const PatternEntry& pattern = pattern_of(record);
+    const std::size_t start = out.size();
+    pattern.decode(payload, out, ctx);
+    sha.reset();
+    sha.update(out.view(start));
+    check_chunk(record, sha.first4());
+}
+
+namespace {
+
+// Runs `fill`, which writes one chunk into `out`, with `out` handing every
+// full window to `stream`, then checks the chunk when the stream hashes.
+template <class Fill>
+void stream_chunk(const RecordHeader& record, OutputBuffer& out, ChunkStream& stream,
+                  const Fill& fill) {
+    out.clear();
+    out.stream_to(&stream);
+    stream.begin(record.payload_offset);
+    fill();
+    out.flush();
+    out.clear();
+    if (stream.hashing()) {
+        check_chunk(record, stream.finish());
+    }
+}
+
+}  // namespace
+
+void decode_as_stream(const RecordHeader& record, ByteView payload, OutputBuffer& out,
+                      DecoderContext& ctx, ChunkStream& stream) {
+    const PatternEntry& pattern = pattern_of(record);
+    stream_chunk(record, out, stream, [&] { pattern.decode(payload, out, ctx); });
+}
+
+void restore_from_archive(const RecordHeader& record, const InputFile& archive, OutputBuffer& out,
+                          DecoderContext& ctx, ChunkStream& stream) {
+    const PatternEntry& pattern = pattern_of(record);
+    if (!pattern.stored) {
+        if (!ctx.take_memory(record.payload_size)) {
+            if (!ctx.may_wait() && record.payload_size <= ctx.memory().limit()) {
+                throw DeferToCommitter{};  // others hold the memory for now
+            }
+            throw Error("Not enough memory to hold a payload of " +
+                        readable_size(record.payload_size) + ": this machine gives a run at most " +
+                        readable_size(ctx.memory().limit()));
+        }
+        const HeldMemory held(ctx.memory(), record.payload_size);
+        Bytes payload(static_cast<std::size_t>(record.payload_size));
+        archive.read_at(record.payload_offset, payload);
+        decode_as_stream(record, payload, out, ctx, stream);
+        return;
+    }
+    stream_chunk(record, out, stream, [&] {
+        for (std::uint64_t done = 0; done < record.payload_size;) {
+            const std::span<std::uint8_t> piece = out.grow_up_to(static_cast<std::size_t>(
+                std::min<std::uint64_t>(record.payload_size - done, SIZE_MAX)));
+            archive.read_at(record.payload_offset + done, piece);
+            done += piece.size();
+            out.note_input(done);
+        }
+    });
+}
+
+}  // namespace zuv

@@ -1,0 +1,54 @@
+// What the format asks of every record, in the order it asks it: the
+// record's line is logged, its pattern's decoder is looked up (an identifier
+// without one fails with the identifier alone), the payload is decoded, and
+// the first four bytes of the SHA-256 of the result must equal the stored
+// check value ("Chunk hash mismatch" otherwise; a value cut short by the end
+// of the file never matches). The pipeline decides where and when each step
+// runs; the steps themselves are here.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "decoders/decode_buffer.h"
+#include "decoders/decoder_context.h"
+#include "decoders/pattern_decoders.h"
+#include "digest/sha256.h"
+#include "files/input_file.h"
+#include "run/chunk_stream.h"
+#include "run/record_reader.h"
+
+namespace zuv {
+
+// Room for the longest record line.
+using LineBuffer = std::array<char, 48>;
+
+// "Chunk pattern {pattern_id}, size {comp_len}", written into `buffer`.
+std::string_view record_line(const RecordHeader& record, LineBuffer& buffer);
+
+// The record's decoder; throws Error with the identifier when there is none.
+const PatternEntry& pattern_of(const RecordHeader& record);
+
+// Throws "Chunk hash mismatch" unless `actual` is the stored check value.
+void check_chunk(const RecordHeader& record, const ChunkHash& actual);
+
+// Decodes `payload` and appends the chunk to `out`, which has no stream,
+// then checks it. Throws DeferToCommitter when the chunk outgrows the
+// window; `out` may then hold part of it.
+void decode_into_window(const RecordHeader& record, ByteView payload, OutputBuffer& out,
+                        DecoderContext& ctx, Sha256& sha);
+
+// Decodes `payload` through `out` into `stream`, whatever its size, and
+// checks the chunk when the stream hashes.
+void decode_as_stream(const RecordHeader& record, ByteView payload, OutputBuffer& out,
+                      DecoderContext& ctx, ChunkStream& stream);
+
+// A record whose payload stayed in the archive (too large for the in-flight
+// window) through `out` into `stream`: stored bytes are read and passed on a
+// window at a time; other payloads are read whole, within the memory limit,
+// and decoded as a stream. A thread that may not wait for memory throws
+// DeferToCommitter when others hold it.
+void restore_from_archive(const RecordHeader& record, const InputFile& archive, OutputBuffer& out,
+                          DecoderContext& ctx, ChunkStream& stream);
+
+}  // namespace zuv

@@ -1,0 +1,32 @@
+#include <new>
+
+#include "run/restore.h"
+
+namespace zuv {
+
+void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem::path& out_path,
+                    const LogSink& log, const RunHooks& hooks) {
+    try {
+        RunOptions options;
+        options.hooks = hooks;
+        const InputFile archive(in_path, options.memory_limit);
+        OutputFile output(out_path);
+        // A program restored from a downloaded archive counts as downloaded.
+        output.copy_zone_from(in_path);
+        if (output.writes_directly()) {
+            // A device or pipe cannot be put back: every chunk is checked in a
+            // run that writes nothing before a second run writes it.
+            restore_archive(archive, {}, log, options);
+            restore_archive(
+                archive, {.file = &output}, [](std::string_view) {}, options);
+        } else {
+            restore_archive(archive, {.file = &output}, log, options);
+        }
+        output.commit();
+    } catch (const std::bad_alloc&) {
+        throw Error("Not enough memory to restore the archive");
+    }
+    log("Decompression complete!");
+}
+
+}  // namespace zuv

@@ -1,0 +1,28 @@
+// Schedules the records of a run over threads and commits them in order.
+#pragma once
+
+#include <cstddef>
+
+#include "decoders/memory_limit.h"
+#include "files/input_file.h"
+#include "run/record_reader.h"
+#include "run/restore_sink.h"
+#include "run/run_progress.h"
+#include "zuv/zuv.h"
+
+namespace zuv {
+
+// Decoded bytes one batch of records may hold; a chunk that outgrows it is
+// streamed on the calling thread instead. Threads times a few of these
+// bound the memory of a run.
+inline constexpr std::size_t DEFAULT_WINDOW = std::size_t{4} << 20;
+
+// Decodes, checks and commits every record from `reader`'s position to the
+// end of the archive into `output`, logging each record's line. `threads`:
+// worker threads beside the calling thread; 0 decodes on the calling thread
+// alone. The outcome (bytes, lines, error) never depends on `threads`.
+void run_pipeline(const InputFile& archive, RecordReader& reader, RestoredOutput& output,
+                  const LogSink& log, RunProgress& progress, MemoryLimit& memory, unsigned threads,
+                  std::size_t window = DEFAULT_WINDOW);
+
+}  // namespace zuv

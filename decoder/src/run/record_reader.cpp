@@ -1,0 +1,82 @@
+#include "run/record_reader.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zuv {
+namespace {
+
+// Large enough that small records cost a read per thousands of them, small
+// enough to stay in cache.
+constexpr std::size_t BLOCK_SIZE = std::size_t{1} << 20;
+// A payload at least this large is read straight into its destination.
+constexpr std::size_t DIRECT_READ = BLOCK_SIZE / 2;
+
+constexpr std::size_t HEADER_SIZE = 9;
+
+}  // namespace
+
+RecordReader::RecordReader(const InputFile& archive, std::uint64_t offset)
+    : archive_(archive), pos_(offset) {}
+
+void RecordReader::fill(std::uint64_t pos, std::size_t n) {
+    const std::uint64_t end = std::min<std::uint64_t>(pos + n, archive_.size());
+    if (pos >= block_start_ && end <= block_start_ + block_.size()) {
+        return;
+    }
+    const std::uint64_t read_end =
+        std::max(end, std::min<std::uint64_t>(pos + BLOCK_SIZE, archive_.size()));
+    block_.resize(static_cast<std::size_t>(read_end - pos));
+    block_start_ = pos;
+    archive_.read_at(pos, block_);
+}
+
+ByteView RecordReader::take(std::size_t n) {
+    const std::uint64_t start = pos_;
+    pos_ += n;
+    if (start >= archive_.size()) {
+        return {};
+    }
+    fill(start, n);
+    const auto from = static_cast<std::size_t>(start - block_start_);
+    return ByteView(block_).subspan(from, std::min<std::size_t>(n, block_.size() - from));
+}
+
+RecordHeader RecordReader::next() {
+    RecordHeader record;
+    record.offset = pos_;
+    record.number = ++number_;
+    fill(pos_, HEADER_SIZE);
+    const ByteView pattern = take(1);
+    record.pattern_id = pattern.empty() ? 0 : pattern[0];
+    for (const std::uint8_t byte : take(4)) {
+        record.comp_len = (record.comp_len << 8) | byte;
+    }
+    const ByteView hash = take(4);
+    std::copy(hash.begin(), hash.end(), record.hash_stored.begin());
+    record.hash_length = static_cast<std::uint8_t>(hash.size());
+    record.payload_offset = pos_;
+    record.payload_size = pos_ < archive_.size()
+                              ? std::min<std::uint64_t>(record.comp_len, archive_.size() - pos_)
+                              : 0;
+    pos_ += record.comp_len;
+    return record;
+}
+
+void RecordReader::copy_payload(const RecordHeader& record, Bytes& dst) {
+    const auto size = static_cast<std::size_t>(record.payload_size);
+    if (size == 0) {
+        return;
+    }
+    const std::size_t at = dst.size();
+    dst.resize(at + size);
+    const std::span<std::uint8_t> out(dst.data() + at, size);
+    if (size >= DIRECT_READ) {
+        archive_.read_at(record.payload_offset, out);
+        return;
+    }
+    fill(record.payload_offset, size);
+    std::memcpy(out.data(), block_.data() + (record.payload_offset - block_start_), size);
+}
+
+}  // namespace zuv

@@ -1,0 +1,58 @@
+// The container: the magic "ZUV", a 4-byte big-endian original size (only
+// reported), then chunk records back to back to the end of the file.
+#include "run/restore.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "run/pipeline.h"
+#include "run/record_reader.h"
+
+namespace zuv {
+namespace {
+
+constexpr std::string_view MAGIC = "ZUV";
+constexpr std::size_t ORIGINAL_SIZE_BYTES = 4;
+
+unsigned worker_threads(unsigned asked) {
+    if (asked == 1) {
+        return 0;
+    }
+    return asked != 0 ? asked : std::max(1U, std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
+void restore_archive(const InputFile& archive, RestoreTarget target, const LogSink& log,
+                     const RunOptions& options) {
+    RecordReader reader(archive, 0);
+    const ByteView magic = reader.take(MAGIC.size());
+    if (!std::ranges::equal(magic, MAGIC)) {
+        throw Error("Invalid ZUV header");
+    }
+    // Formed from the bytes present: a file that ends inside it is accepted.
+    std::uint32_t original_size = 0;
+    for (const std::uint8_t byte : reader.take(ORIGINAL_SIZE_BYTES)) {
+        original_size = (original_size << 8) | byte;
+    }
+    log("Original size: " + std::to_string(original_size));
+
+    RestoredOutput output(target);
+    RunProgress progress(options.hooks, archive.size());
+    MemoryLimit memory(options.memory_limit);
+    run_pipeline(archive, reader, output, log, progress, memory, worker_threads(options.threads),
+                 options.window);
+    progress.advance(output.size(), archive.size());
+    progress.report(true);
+}
+
+Bytes decode_archive(ByteView archive, const LogSink& log, const RunOptions& options) {
+    const InputFile input(archive);
+    Bytes restored;
+    restore_archive(input, {.memory = &restored}, log, options);
+    return restored;
+}
+
+}  // namespace zuv

@@ -1,0 +1,39 @@
+// The whole run behind decompress_zuv, with the knobs tests, fuzzers and
+// benchmarks turn, and a form that restores into memory.
+#pragma once
+
+#include <cstdint>
+
+#include "bytes.h"
+#include "decoders/memory_limit.h"
+#include "files/input_file.h"
+#include "run/pipeline.h"
+#include "run/restore_sink.h"
+#include "zuv/zuv.h"
+
+namespace zuv {
+
+struct RunOptions {
+    // Threads that decode chunks besides the calling thread's commits; 0
+    // means one per core, and 1 decodes everything on the calling thread.
+    // Any count gives the same output, log lines and errors.
+    unsigned threads = 0;
+    std::uint64_t memory_limit = default_memory_limit();
+    // The in-flight window: decoded bytes a batch of records may hold before
+    // a chunk is streamed instead. Tests and fuzzers shrink it to reach the
+    // streaming paths with small archives.
+    std::size_t window = DEFAULT_WINDOW;
+    RunHooks hooks;
+};
+
+// Logs "Original size" and every record's line, decodes and checks every
+// chunk and hands the restored bytes to `target` in order. Throws Error for
+// the first failure in record order; a failure to write is left in the
+// OutputFile for its commit().
+void restore_archive(const InputFile& archive, RestoreTarget target, const LogSink& log,
+                     const RunOptions& options = {});
+
+// restore_archive from memory into memory.
+Bytes decode_archive(ByteView archive, const LogSink& log, const RunOptions& options = {});
+
+}  // namespace zuv
