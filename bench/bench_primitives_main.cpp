@@ -170,7 +170,7 @@ class Primitives {
 
     MemoryLimit memory_;
     DecoderContext context_;
-    OutputBuffer own_;
+    DecodeBuffer own_;
     std::vector<std::uint8_t> scratch_;
     std::unique_ptr<libdeflate_decompressor, FreeInflater> inflater_{
         libdeflate_alloc_decompressor()};

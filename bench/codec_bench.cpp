@@ -32,7 +32,7 @@ void run_decoder(benchmark::State& state, ChunkDecoder decoder, std::uint8_t pat
     const Bytes& comp = payload(pattern);
     MemoryLimit memory;
     DecoderContext ctx(memory, true);
-    OutputBuffer out(PLAIN_SIZE);
+    DecodeBuffer out(PLAIN_SIZE);
     for ([[maybe_unused]] auto _ : state) {
         out.clear();
         decoder(comp, out, ctx);

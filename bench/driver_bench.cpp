@@ -126,7 +126,7 @@ void BM_ProjectInflate(benchmark::State& state) {
     const std::vector<ByteView> comp = payloads(3);
     MemoryLimit memory;
     DecoderContext context(memory, true);
-    OutputBuffer out(std::size_t{4} * CHUNK_SIZE);
+    DecodeBuffer out(std::size_t{4} * CHUNK_SIZE);
     for ([[maybe_unused]] auto _ : state) {
         for (const ByteView payload : comp) {
             out.clear();

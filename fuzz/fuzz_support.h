@@ -45,7 +45,7 @@ struct Decoded {
 inline Decoded decode_chunk(ChunkDecoder decoder, ByteView comp, std::size_t window = WINDOW) {
     MemoryLimit memory(MEMORY_LIMIT);
     DecoderContext ctx(memory, true);
-    OutputBuffer out(window + EARLIER_CHUNKS.size());
+    DecodeBuffer out(window + EARLIER_CHUNKS.size());
     out.append(EARLIER_CHUNKS);
     Decoded decoded;
     try {

@@ -65,7 +65,7 @@ Outcome project_inflate(ByteView comp) {
     Outcome outcome;
     MemoryLimit memory(std::uint64_t{256} << 20);
     DecoderContext ctx(memory, true);
-    OutputBuffer out(MAX_OUTPUT);
+    DecodeBuffer out(MAX_OUTPUT);
     try {
         decode_pattern3_zlib(comp, out, ctx);
         outcome.chunk.assign(out.view().begin(), out.view().end());

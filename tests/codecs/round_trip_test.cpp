@@ -78,12 +78,12 @@ TEST(RoundTripTest, AppendsBehindEarlierBytesUpToTheExactWindow) {
         const Bytes payload = concat({encode_payload(c.pattern, plain), c.empty_runs});
         MemoryLimit memory;
         DecoderContext ctx(memory, true);
-        OutputBuffer exact(expected.size());
+        DecodeBuffer exact(expected.size());
         exact.append(earlier);
         PATTERN_DECODERS[c.pattern].decode(payload, exact, ctx);
         EXPECT_EQ(Bytes(exact.view().begin(), exact.view().end()), expected);
 
-        OutputBuffer one_short(expected.size() - 1);
+        DecodeBuffer one_short(expected.size() - 1);
         one_short.append(earlier);
         EXPECT_THROW(PATTERN_DECODERS[c.pattern].decode(payload, one_short, ctx), DeferToCommitter);
     }

@@ -129,7 +129,7 @@ TEST(Lzma, FailsOnTheFirstPassAndOnAnyTruncation) {
 // A worker: it may not wait for memory that other threads hold.
 Result decode_on_worker(const Bytes& payload, MemoryLimit& memory) {
     DecoderContext ctx(memory, false);
-    OutputBuffer out(test::UNBOUNDED_WINDOW);
+    DecodeBuffer out(test::UNBOUNDED_WINDOW);
     decode_pattern4_lzma(payload, out, ctx);
     return {Bytes(out.view().begin(), out.view().end()), ""};
 }
@@ -152,7 +152,7 @@ TEST(Lzma, DictionariesAreChargedWhileTheirStreamIsDecoded) {
         memory.give_back(6 * MiB);
     });
     DecoderContext committer(memory, true);
-    OutputBuffer out(test::UNBOUNDED_WINDOW);
+    DecodeBuffer out(test::UNBOUNDED_WINDOW);
     decode_pattern4_lzma(payload, out, committer);
     other.join();
     EXPECT_TRUE(std::ranges::equal(out.view(), concat({ONE, TWO})));

@@ -59,7 +59,7 @@ TEST(Zlib, DecodesOneStreamAndIgnoresWhatFollows) {
 TEST(Zlib, KeepsTheOutputAlreadyInTheBuffer) {
     MemoryLimit memory;
     DecoderContext ctx(memory, true);
-    OutputBuffer out(test::UNBOUNDED_WINDOW);
+    DecodeBuffer out(test::UNBOUNDED_WINDOW);
     out.append(bytes_of("before|"));
     decode_pattern7_zero_plus_zlib(zlib_compress(bytes_of("after")), out, ctx);
     EXPECT_TRUE(std::ranges::equal(out.view(), bytes_of("before|after")));

@@ -21,7 +21,7 @@ inline Bytes decode_to_bytes(ChunkDecoder decoder, ByteView comp,
                              std::uint64_t memory_limit = default_memory_limit()) {
     MemoryLimit memory(memory_limit);
     DecoderContext ctx(memory, true);
-    OutputBuffer out(UNBOUNDED_WINDOW);
+    DecodeBuffer out(UNBOUNDED_WINDOW);
     decoder(comp, out, ctx);
     return {out.view().begin(), out.view().end()};
 }
@@ -33,11 +33,11 @@ inline Bytes decode_streaming(ChunkDecoder decoder, ByteView comp, std::size_t w
     MemoryLimit memory(memory_limit);
     DecoderContext ctx(memory, true);
     Bytes restored;
-    RestoredOutput output({.memory = &restored});
+    RestoreSink output({.memory = &restored});
     const RunHooks hooks;
     RunProgress progress(hooks, comp.size());
     ChunkStream stream(&output, progress, false);
-    OutputBuffer out(window);
+    DecodeBuffer out(window);
     out.stream_to(&stream);
     stream.set_hashing(false);
     stream.begin(0);

@@ -7,7 +7,7 @@
 
 namespace zuv {
 
-void decode_pattern1_reference(ByteView comp, OutputBuffer& out, DecoderContext& /*ctx*/) {
+void decode_pattern1_reference(ByteView comp, DecodeBuffer& out, DecoderContext& /*ctx*/) {
     BitReader reader(comp);
     while (!reader.eof()) {
         // Prefixes 0 and 10 both introduce a run of zeros.

@@ -16,11 +16,11 @@ constexpr std::size_t FIRST_CAPACITY = std::size_t{64} << 10;
 
 }  // namespace
 
-void OutputBuffer::Free::operator()(std::uint8_t* p) const { std::free(p); }
+void DecodeBuffer::Free::operator()(std::uint8_t* p) const { std::free(p); }
 
-OutputBuffer::OutputBuffer(std::size_t window) : window_(window) {}
+DecodeBuffer::DecodeBuffer(std::size_t window) : window_(window) {}
 
-OutputBuffer::OutputBuffer(OutputBuffer&& other) noexcept
+DecodeBuffer::DecodeBuffer(DecodeBuffer&& other) noexcept
     : data_(std::move(other.data_)),
       size_(std::exchange(other.size_, 0)),
       capacity_(std::exchange(other.capacity_, 0)),
@@ -31,7 +31,7 @@ OutputBuffer::OutputBuffer(OutputBuffer&& other) noexcept
       input_consumed_(other.input_consumed_),
       stream_(std::exchange(other.stream_, nullptr)) {}
 
-OutputBuffer& OutputBuffer::operator=(OutputBuffer&& other) noexcept {
+DecodeBuffer& DecodeBuffer::operator=(DecodeBuffer&& other) noexcept {
     if (this != &other) {
         data_ = std::move(other.data_);
         size_ = std::exchange(other.size_, 0);
@@ -46,9 +46,9 @@ OutputBuffer& OutputBuffer::operator=(OutputBuffer&& other) noexcept {
     return *this;
 }
 
-OutputBuffer::~OutputBuffer() = default;
+DecodeBuffer::~DecodeBuffer() = default;
 
-void OutputBuffer::reallocate(std::size_t capacity) {
+void DecodeBuffer::reallocate(std::size_t capacity) {
     auto* grown = static_cast<std::uint8_t*>(std::realloc(data_.get(), capacity));
     if (grown == nullptr) {
         throw std::bad_alloc();
@@ -58,7 +58,7 @@ void OutputBuffer::reallocate(std::size_t capacity) {
     capacity_ = capacity;
 }
 
-void OutputBuffer::make_room(std::size_t n) {
+void DecodeBuffer::make_room(std::size_t n) {
     if (n <= capacity_ - size_) {
         return;
     }
@@ -78,14 +78,14 @@ void OutputBuffer::make_room(std::size_t n) {
     reallocate(std::max({size_ + n, std::min(window_, capacity_ * 2), FIRST_CAPACITY}));
 }
 
-std::uint8_t* OutputBuffer::grow(std::size_t n) {
+std::uint8_t* DecodeBuffer::grow(std::size_t n) {
     make_room(n);
     std::uint8_t* start = data_.get() + size_;
     size_ += n;
     return start;
 }
 
-std::span<std::uint8_t> OutputBuffer::grow_up_to(std::size_t want) {
+std::span<std::uint8_t> DecodeBuffer::grow_up_to(std::size_t want) {
     want = std::max<std::size_t>(want, 1);
     if (size_ >= window_) {
         flush();  // hands the window on, or throws
@@ -94,25 +94,25 @@ std::span<std::uint8_t> OutputBuffer::grow_up_to(std::size_t want) {
     return {grow(n), n};
 }
 
-void OutputBuffer::append(ByteView bytes) {
+void DecodeBuffer::append(ByteView bytes) {
     if (!bytes.empty()) {
         std::memcpy(grow(bytes.size()), bytes.data(), bytes.size());
     }
 }
 
-void OutputBuffer::append_fill(std::size_t n, std::uint8_t value) {
+void DecodeBuffer::append_fill(std::size_t n, std::uint8_t value) {
     if (n != 0) {
         std::memset(grow(n), value, n);
     }
 }
 
-std::uint64_t OutputBuffer::mark() {
+std::uint64_t DecodeBuffer::mark() {
     mark_ = total();
     mark_pending_ = true;
     return mark_;
 }
 
-void OutputBuffer::drop_back_to(std::uint64_t total) {
+void DecodeBuffer::drop_back_to(std::uint64_t total) {
     if (total >= flushed_) {
         size_ = static_cast<std::size_t>(total - flushed_);
         return;
@@ -123,7 +123,7 @@ void OutputBuffer::drop_back_to(std::uint64_t total) {
     size_ = 0;
 }
 
-void OutputBuffer::flush() {
+void DecodeBuffer::flush() {
     if (stream_ == nullptr) {
         throw DeferToCommitter{};
     }
@@ -141,7 +141,7 @@ void OutputBuffer::flush() {
     size_ = 0;
 }
 
-void OutputBuffer::clear() {
+void DecodeBuffer::clear() {
     size_ = 0;
     flushed_ = 0;
     mark_pending_ = false;

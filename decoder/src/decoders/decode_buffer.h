@@ -29,14 +29,14 @@ class ChunkStream;  // chunk_stream.h
 // Error: it never reaches the user.
 struct DeferToCommitter {};
 
-class OutputBuffer {
+class DecodeBuffer {
   public:
-    explicit OutputBuffer(std::size_t window);
-    OutputBuffer(OutputBuffer&& other) noexcept;
-    OutputBuffer& operator=(OutputBuffer&& other) noexcept;
-    OutputBuffer(const OutputBuffer&) = delete;
-    OutputBuffer& operator=(const OutputBuffer&) = delete;
-    ~OutputBuffer();
+    explicit DecodeBuffer(std::size_t window);
+    DecodeBuffer(DecodeBuffer&& other) noexcept;
+    DecodeBuffer& operator=(DecodeBuffer&& other) noexcept;
+    DecodeBuffer(const DecodeBuffer&) = delete;
+    DecodeBuffer& operator=(const DecodeBuffer&) = delete;
+    ~DecodeBuffer();
 
     // Bytes held now.
     [[nodiscard]] std::size_t size() const { return size_; }

@@ -5,9 +5,9 @@
 
 namespace zuv {
 
-void give_back(OutputBuffer& out, OutputSpace space) { out.shrink_to(out.size() - space.room); }
+void give_back(DecodeBuffer& out, DecodeSpace space) { out.shrink_to(out.size() - space.room); }
 
-OutputSpace make_room(OutputBuffer& out, OutputSpace space, std::size_t n) {
+DecodeSpace make_room(DecodeBuffer& out, DecodeSpace space, std::size_t n) {
     constexpr std::size_t FIRST_BATCH = std::size_t{64} << 10;
     constexpr std::size_t LAST_BATCH = std::size_t{16} << 20;
     give_back(out, space);

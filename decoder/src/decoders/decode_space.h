@@ -1,4 +1,4 @@
-// Room grown ahead at the end of an OutputBuffer and written through a plain
+// Room grown ahead at the end of an DecodeBuffer and written through a plain
 // pointer, so that decoders emitting a byte or two at a time pay a store and
 // not a call per write. The space is a value the decoding loop keeps in
 // registers; only the cold calls here see the buffer.
@@ -17,7 +17,7 @@
 
 namespace zuv {
 
-struct OutputSpace {
+struct DecodeSpace {
     std::uint8_t* dst;
     std::size_t room;
 
@@ -28,14 +28,14 @@ struct OutputSpace {
 };
 
 // No room yet, positioned at the end of `out`.
-inline OutputSpace space_at_end(OutputBuffer& out) { return {out.data() + out.size(), 0}; }
+inline DecodeSpace space_at_end(DecodeBuffer& out) { return {out.data() + out.size(), 0}; }
 
 // Drops the unused room from the end of `out`.
-void give_back(OutputBuffer& out, OutputSpace space);
+void give_back(DecodeBuffer& out, DecodeSpace space);
 
 // Gives back the unused room and returns at least `n` bytes of new room,
 // a batch in proportion to the output so far where the memory limit allows.
 // Throws Error when `n` bytes do not fit.
-OutputSpace make_room(OutputBuffer& out, OutputSpace space, std::size_t n);
+DecodeSpace make_room(DecodeBuffer& out, DecodeSpace space, std::size_t n);
 
 }  // namespace zuv

@@ -115,7 +115,7 @@ class PassMemory {
 // it took, or why it ended early. `offset` is where `in` starts in the
 // payload, for progress.
 std::variant<std::size_t, PassFailure> decode_one_stream(lzma_stream& strm, ByteView in,
-                                                         std::size_t offset, OutputBuffer& out,
+                                                         std::size_t offset, DecodeBuffer& out,
                                                          DecoderContext& ctx) {
     PassMemory memory(strm, ctx);
     // Starts at the lowest limit: liblzma then stops with
@@ -166,7 +166,7 @@ std::variant<std::size_t, PassFailure> decode_one_stream(lzma_stream& strm, Byte
 
 }  // namespace
 
-void decode_pattern4_lzma(ByteView comp, OutputBuffer& out, DecoderContext& ctx) {
+void decode_pattern4_lzma(ByteView comp, DecodeBuffer& out, DecoderContext& ctx) {
     if (comp.empty()) {
         throw Error("LZMA stream is empty");
     }

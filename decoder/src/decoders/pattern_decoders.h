@@ -14,21 +14,21 @@ namespace zuv {
 // what `out` held before untouched. It throws Error when the payload is
 // rejected. Appending (rather than returning a fresh string) lets the
 // pipeline decode a batch of chunks into one buffer.
-using ChunkDecoder = void (*)(ByteView comp, OutputBuffer& out, DecoderContext& ctx);
+using ChunkDecoder = void (*)(ByteView comp, DecodeBuffer& out, DecoderContext& ctx);
 
 // Stored bytes: the chunk is the payload.
-void decode_pattern0_raw(ByteView comp, OutputBuffer& out, DecoderContext& ctx);
-void decode_pattern5_literal(ByteView comp, OutputBuffer& out, DecoderContext& ctx);
+void decode_pattern0_raw(ByteView comp, DecodeBuffer& out, DecoderContext& ctx);
+void decode_pattern5_literal(ByteView comp, DecodeBuffer& out, DecoderContext& ctx);
 // Prefix bit code: zero runs, FF FF pairs, table bytes and plain bytes.
-void decode_pattern1_zuv(ByteView comp, OutputBuffer& out, DecoderContext& ctx);
+void decode_pattern1_zuv(ByteView comp, DecodeBuffer& out, DecoderContext& ctx);
 // Run-length codes for 0x00 and 0xFF bytes.
-void decode_pattern2_zero_rle(ByteView comp, OutputBuffer& out, DecoderContext& ctx);
-void decode_pattern6_ff_rle(ByteView comp, OutputBuffer& out, DecoderContext& ctx);
+void decode_pattern2_zero_rle(ByteView comp, DecodeBuffer& out, DecoderContext& ctx);
+void decode_pattern6_ff_rle(ByteView comp, DecodeBuffer& out, DecoderContext& ctx);
 // One zlib stream; bytes after its end are ignored.
-void decode_pattern3_zlib(ByteView comp, OutputBuffer& out, DecoderContext& ctx);
-void decode_pattern7_zero_plus_zlib(ByteView comp, OutputBuffer& out, DecoderContext& ctx);
+void decode_pattern3_zlib(ByteView comp, DecodeBuffer& out, DecoderContext& ctx);
+void decode_pattern7_zero_plus_zlib(ByteView comp, DecodeBuffer& out, DecoderContext& ctx);
 // One or more .xz or legacy .lzma streams back to back.
-void decode_pattern4_lzma(ByteView comp, OutputBuffer& out, DecoderContext& ctx);
+void decode_pattern4_lzma(ByteView comp, DecodeBuffer& out, DecoderContext& ctx);
 
 struct PatternEntry {
     ChunkDecoder decode = nullptr;  // nullptr: the identifier has no decoder

@@ -173,8 +173,8 @@ class BitWord {
 
 // Writes a zero run, or a literal in the last bytes of a batch. Takes and
 // returns the space by value so that the loop can keep it in registers.
-OutputSpace write_carefully(std::uint64_t bits, const CodeEntry& entry, const BitWord& in,
-                            OutputBuffer& out, OutputSpace space) {
+DecodeSpace write_carefully(std::uint64_t bits, const CodeEntry& entry, const BitWord& in,
+                            DecodeBuffer& out, DecodeSpace space) {
     const std::size_t count =
         entry.out_len != 0 ? entry.out_len : (bits >> (WORD_BITS - entry.length)) & 0xFFFF;
     if (count == 0) {  // an empty run writes nothing and needs no room
@@ -195,14 +195,14 @@ OutputSpace write_carefully(std::uint64_t bits, const CodeEntry& entry, const Bi
 
 // Writes a literal's one byte or FF FF. Both bytes are stored whatever the
 // code; a second byte not meant is overwritten or given back later.
-inline void put_bytes(const CodeEntry& entry, OutputSpace& space) {
+inline void put_bytes(const CodeEntry& entry, DecodeSpace& space) {
     std::memcpy(space.dst, entry.bytes.data(), entry.bytes.size());
     space.advance(entry.out_len);
 }
 
 // Decodes the code at the top of `bits` and returns its length.
-inline int decode_code(std::uint64_t bits, const BitWord& in, OutputBuffer& out,
-                       OutputSpace& space) {
+inline int decode_code(std::uint64_t bits, const BitWord& in, DecodeBuffer& out,
+                       DecodeSpace& space) {
     const CodeEntry& entry = CODE_TABLE[bits >> (WORD_BITS - PEEK_BITS)];
     if (entry.out_len != 0 && space.room >= entry.bytes.size()) [[likely]] {
         put_bytes(entry, space);
@@ -215,7 +215,7 @@ inline int decode_code(std::uint64_t bits, const BitWord& in, OutputBuffer& out,
 // Two codes at once where neither is a zero run, else one code. The length
 // lookup reads `ahead`, which only needs the step's first 16 bits right, so
 // that it can be the word as it was before a refill.
-inline void decode_step(std::uint64_t ahead, BitWord& in, OutputBuffer& out, OutputSpace& space) {
+inline void decode_step(std::uint64_t ahead, BitWord& in, DecodeBuffer& out, DecodeSpace& space) {
     const int pair_length = PAIR_LENGTH[ahead >> (WORD_BITS - PAIR_PEEK_BITS)];
     const std::uint64_t bits = in.peek();
     if (pair_length != 0 && space.room >= 4) [[likely]] {
@@ -232,9 +232,9 @@ inline void decode_step(std::uint64_t ahead, BitWord& in, OutputBuffer& out, Out
 
 }  // namespace
 
-void decode_pattern1_zuv(ByteView comp, OutputBuffer& out, DecoderContext& /*ctx*/) {
+void decode_pattern1_zuv(ByteView comp, DecodeBuffer& out, DecoderContext& /*ctx*/) {
     BitWord in(comp);
-    OutputSpace space = space_at_end(out);
+    DecodeSpace space = space_at_end(out);
     // A refill counts at least 56 bits, enough for two steps, and the end of
     // the data lies beyond them. It leaves 64 of the payload's bits in the
     // word, so after two steps the first 16 are still right: the next length

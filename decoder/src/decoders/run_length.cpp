@@ -18,8 +18,8 @@ constexpr std::size_t RUN_SPAN = 256;
 
 // Finds markers with memchr, copies the bytes between them in one piece and
 // writes each run with one fixed-size fill, into room grown in batches.
-void expand_runs(ByteView comp, OutputBuffer& out, std::uint8_t marker, std::uint8_t run_byte) {
-    OutputSpace space = space_at_end(out);
+void expand_runs(ByteView comp, DecodeBuffer& out, std::uint8_t marker, std::uint8_t run_byte) {
+    DecodeSpace space = space_at_end(out);
     const std::uint8_t* pos = comp.data();
     const std::uint8_t* const end = pos + comp.size();
     while (pos != end) {
@@ -51,11 +51,11 @@ void expand_runs(ByteView comp, OutputBuffer& out, std::uint8_t marker, std::uin
 
 }  // namespace
 
-void decode_pattern2_zero_rle(ByteView comp, OutputBuffer& out, DecoderContext& /*ctx*/) {
+void decode_pattern2_zero_rle(ByteView comp, DecodeBuffer& out, DecoderContext& /*ctx*/) {
     expand_runs(comp, out, 0x00, 0x00);
 }
 
-void decode_pattern6_ff_rle(ByteView comp, OutputBuffer& out, DecoderContext& /*ctx*/) {
+void decode_pattern6_ff_rle(ByteView comp, DecodeBuffer& out, DecoderContext& /*ctx*/) {
     expand_runs(comp, out, 0xFF, 0xFF);
 }
 

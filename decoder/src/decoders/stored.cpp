@@ -4,11 +4,11 @@
 
 namespace zuv {
 
-void decode_pattern0_raw(ByteView comp, OutputBuffer& out, DecoderContext& /*ctx*/) {
+void decode_pattern0_raw(ByteView comp, DecodeBuffer& out, DecoderContext& /*ctx*/) {
     out.append(comp);
 }
 
-void decode_pattern5_literal(ByteView comp, OutputBuffer& out, DecoderContext& ctx) {
+void decode_pattern5_literal(ByteView comp, DecodeBuffer& out, DecoderContext& ctx) {
     decode_pattern0_raw(comp, out, ctx);
 }
 

@@ -64,7 +64,7 @@ std::size_t guess_size(ByteView comp) {
 
 // Tries the fast inflater on the room the buffer gives for the guessed size;
 // false, with the buffer's output as it was, if it gave up.
-bool try_fast_inflate(ByteView comp, OutputBuffer& out, FastInflater& fast) {
+bool try_fast_inflate(ByteView comp, DecodeBuffer& out, FastInflater& fast) {
     const std::size_t want = guess_size(comp);
     const std::span<std::uint8_t> space = out.grow_up_to(want);
     // Growing may have handed earlier bytes on: the space is at the end.
@@ -77,7 +77,7 @@ bool try_fast_inflate(ByteView comp, OutputBuffer& out, FastInflater& fast) {
     return produced.has_value();
 }
 
-void stream_inflate(ByteView comp, OutputBuffer& out, z_stream& strm) {
+void stream_inflate(ByteView comp, DecodeBuffer& out, z_stream& strm) {
     inflateReset(&strm);
     // A failed stream may leave input behind, which reset keeps.
     strm.next_in = nullptr;
@@ -124,7 +124,7 @@ void stream_inflate(ByteView comp, OutputBuffer& out, z_stream& strm) {
 
 }  // namespace
 
-void decode_pattern3_zlib(ByteView comp, OutputBuffer& out, DecoderContext& ctx) {
+void decode_pattern3_zlib(ByteView comp, DecodeBuffer& out, DecoderContext& ctx) {
     if (comp.empty()) {
         throw Error("zlib stream is empty");
     }
@@ -134,7 +134,7 @@ void decode_pattern3_zlib(ByteView comp, OutputBuffer& out, DecoderContext& ctx)
     }
 }
 
-void decode_pattern7_zero_plus_zlib(ByteView comp, OutputBuffer& out, DecoderContext& ctx) {
+void decode_pattern7_zero_plus_zlib(ByteView comp, DecodeBuffer& out, DecoderContext& ctx) {
     decode_pattern3_zlib(comp, out, ctx);
 }
 

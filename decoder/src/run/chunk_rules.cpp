@@ -48,7 +48,7 @@ void check_chunk(const RecordHeader& record, const ChunkHash& actual) {
     }
 }
 
-void decode_into_window(const RecordHeader& record, ByteView payload, OutputBuffer& out,
+void decode_into_window(const RecordHeader& record, ByteView payload, DecodeBuffer& out,
                         DecoderContext& ctx, Sha256& sha) {
     const PatternEntry& pattern = pattern_of(record);
     const std::size_t start = out.size();
@@ -63,7 +63,7 @@ namespace {
 // Runs `fill`, which writes one chunk into `out`, with `out` handing every
 // full window to `stream`, then checks the chunk when the stream hashes.
 template <class Fill>
-void stream_chunk(const RecordHeader& record, OutputBuffer& out, ChunkStream& stream,
+void stream_chunk(const RecordHeader& record, DecodeBuffer& out, ChunkStream& stream,
                   const Fill& fill) {
     out.clear();
     out.stream_to(&stream);
@@ -78,13 +78,13 @@ void stream_chunk(const RecordHeader& record, OutputBuffer& out, ChunkStream& st
 
 }  // namespace
 
-void decode_as_stream(const RecordHeader& record, ByteView payload, OutputBuffer& out,
+void decode_as_stream(const RecordHeader& record, ByteView payload, DecodeBuffer& out,
                       DecoderContext& ctx, ChunkStream& stream) {
     const PatternEntry& pattern = pattern_of(record);
     stream_chunk(record, out, stream, [&] { pattern.decode(payload, out, ctx); });
 }
 
-void restore_from_archive(const RecordHeader& record, const InputFile& archive, OutputBuffer& out,
+void restore_from_archive(const RecordHeader& record, const InputFile& archive, DecodeBuffer& out,
                           DecoderContext& ctx, ChunkStream& stream) {
     const PatternEntry& pattern = pattern_of(record);
     if (!pattern.stored) {

@@ -35,12 +35,12 @@ void check_chunk(const RecordHeader& record, const ChunkHash& actual);
 // Decodes `payload` and appends the chunk to `out`, which has no stream,
 // then checks it. Throws DeferToCommitter when the chunk outgrows the
 // window; `out` may then hold part of it.
-void decode_into_window(const RecordHeader& record, ByteView payload, OutputBuffer& out,
+void decode_into_window(const RecordHeader& record, ByteView payload, DecodeBuffer& out,
                         DecoderContext& ctx, Sha256& sha);
 
 // Decodes `payload` through `out` into `stream`, whatever its size, and
 // checks the chunk when the stream hashes.
-void decode_as_stream(const RecordHeader& record, ByteView payload, OutputBuffer& out,
+void decode_as_stream(const RecordHeader& record, ByteView payload, DecodeBuffer& out,
                       DecoderContext& ctx, ChunkStream& stream);
 
 // A record whose payload stayed in the archive (too large for the in-flight
@@ -48,7 +48,7 @@ void decode_as_stream(const RecordHeader& record, ByteView payload, OutputBuffer
 // window at a time; other payloads are read whole, within the memory limit,
 // and decoded as a stream. A thread that may not wait for memory throws
 // DeferToCommitter when others hold it.
-void restore_from_archive(const RecordHeader& record, const InputFile& archive, OutputBuffer& out,
+void restore_from_archive(const RecordHeader& record, const InputFile& archive, DecodeBuffer& out,
                           DecoderContext& ctx, ChunkStream& stream);
 
 }  // namespace zuv

@@ -21,7 +21,7 @@ class ChunkStream {
     // `output`: where the bytes go (nullptr: nowhere). `reports`: the stream
     // reports progress, so only the committing thread may use it. `stop`:
     // ends the stream with CancelledError once set, as the run's cancel does.
-    ChunkStream(RestoredOutput* output, RunProgress& progress, bool reports,
+    ChunkStream(RestoreSink* output, RunProgress& progress, bool reports,
                 const std::atomic<bool>* stop = nullptr)
         : output_(output), progress_(progress), reports_(reports), stop_(stop) {}
 
@@ -41,7 +41,7 @@ class ChunkStream {
     ChunkHash finish() { return sha_.first4(); }
 
   private:
-    RestoredOutput* output_;
+    RestoreSink* output_;
     RunProgress& progress_;
     bool reports_;
     const std::atomic<bool>* stop_;

@@ -95,7 +95,7 @@ struct Batch {
 
     std::vector<BatchRecord> records;
     Bytes input;
-    OutputBuffer output;
+    DecodeBuffer output;
     // A record's failure, or one reading the archive after the records.
     std::exception_ptr failure;
     bool done = false;
@@ -122,12 +122,12 @@ struct DecodingThread {
     DecoderContext ctx;
     Sha256 sha;
     ChunkStream check_stream;
-    OutputBuffer check_buffer;
+    DecodeBuffer check_buffer;
 };
 
 class Pipeline {
   public:
-    Pipeline(const InputFile& archive, RecordReader& reader, RestoredOutput& output,
+    Pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& output,
              const LogSink& log, RunProgress& progress, MemoryLimit& memory, unsigned threads,
              std::size_t window)
         : archive_(archive),
@@ -279,7 +279,7 @@ class Pipeline {
     }
 
     // Decodes a large chunk through `stream` (which hashes, writes, or both).
-    void stream_large(const Batch& batch, const BatchRecord& record, OutputBuffer& buffer,
+    void stream_large(const Batch& batch, const BatchRecord& record, DecodeBuffer& buffer,
                       DecoderContext& ctx, ChunkStream& stream) const {
         if (record.in_archive) {
             restore_from_archive(record.header, archive_, buffer, ctx, stream);
@@ -453,7 +453,7 @@ class Pipeline {
 
     const InputFile& archive_;
     RecordReader& reader_;
-    RestoredOutput& output_;
+    RestoreSink& output_;
     const LogSink& log_;
     RunProgress& progress_;
     MemoryLimit& memory_;
@@ -475,7 +475,7 @@ class Pipeline {
     // The calling thread's own state.
     DecodingThread committer_;
     ChunkStream stream_;
-    OutputBuffer stream_buffer_;
+    DecodeBuffer stream_buffer_;
     bool first_line_logged_ = false;
 
     std::vector<std::thread> workers_;
@@ -483,7 +483,7 @@ class Pipeline {
 
 }  // namespace
 
-void run_pipeline(const InputFile& archive, RecordReader& reader, RestoredOutput& output,
+void run_pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& output,
                   const LogSink& log, RunProgress& progress, MemoryLimit& memory, unsigned threads,
                   std::size_t window) {
     Pipeline pipeline(archive, reader, output, log, progress, memory, threads, window);

@@ -21,7 +21,7 @@ inline constexpr std::size_t DEFAULT_WINDOW = std::size_t{4} << 20;
 // end of the archive into `output`, logging each record's line. `threads`:
 // worker threads beside the calling thread; 0 decodes on the calling thread
 // alone. The outcome (bytes, lines, error) never depends on `threads`.
-void run_pipeline(const InputFile& archive, RecordReader& reader, RestoredOutput& output,
+void run_pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& output,
                   const LogSink& log, RunProgress& progress, MemoryLimit& memory, unsigned threads,
                   std::size_t window = DEFAULT_WINDOW);
 

@@ -25,7 +25,7 @@ unsigned worker_threads(unsigned asked) {
 
 }  // namespace
 
-void restore_archive(const InputFile& archive, RestoreTarget target, const LogSink& log,
+void restore_archive(const InputFile& archive, RestoreDestination target, const LogSink& log,
                      const RunOptions& options) {
     RecordReader reader(archive, 0);
     const ByteView magic = reader.take(MAGIC.size());
@@ -39,7 +39,7 @@ void restore_archive(const InputFile& archive, RestoreTarget target, const LogSi
     }
     log("Original size: " + std::to_string(original_size));
 
-    RestoredOutput output(target);
+    RestoreSink output(target);
     RunProgress progress(options.hooks, archive.size());
     MemoryLimit memory(options.memory_limit);
     run_pipeline(archive, reader, output, log, progress, memory, worker_threads(options.threads),

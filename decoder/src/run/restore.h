@@ -30,7 +30,7 @@ struct RunOptions {
 // chunk and hands the restored bytes to `target` in order. Throws Error for
 // the first failure in record order; a failure to write is left in the
 // OutputFile for its commit().
-void restore_archive(const InputFile& archive, RestoreTarget target, const LogSink& log,
+void restore_archive(const InputFile& archive, RestoreDestination target, const LogSink& log,
                      const RunOptions& options = {});
 
 // restore_archive from memory into memory.

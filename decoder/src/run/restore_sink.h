@@ -10,14 +10,14 @@
 
 namespace zuv {
 
-struct RestoreTarget {
+struct RestoreDestination {
     OutputFile* file = nullptr;
     Bytes* memory = nullptr;
 };
 
-class RestoredOutput {
+class RestoreSink {
   public:
-    explicit RestoredOutput(RestoreTarget target) : target_(target) {}
+    explicit RestoreSink(RestoreDestination target) : target_(target) {}
 
     void write(ByteView bytes) {
         size_ += bytes.size();
@@ -42,7 +42,7 @@ class RestoredOutput {
     [[nodiscard]] std::uint64_t size() const { return size_; }
 
   private:
-    RestoreTarget target_;
+    RestoreDestination target_;
     std::uint64_t size_ = 0;
 };
 
