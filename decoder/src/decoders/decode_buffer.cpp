@@ -6,7 +6,6 @@
 #include <new>
 #include <utility>
 
-#include "run/chunk_stream.h"
 
 namespace zuv {
 namespace {

@@ -1,9 +1,9 @@
 // Where a chunk decoder writes the chunk.
 //
 // A buffer holds at most its window of bytes. Past the window it either
-// hands what it holds to a ChunkStream and starts again at its beginning
+// hands what it holds to a ChunkSink and starts again at its beginning
 // (streaming, for chunks of any size), or, without a stream, throws
-// ChunkOutgrewWindow: the pipeline then decodes that chunk again as a stream
+// DeferToCommitter: the pipeline then decodes that chunk again as a stream
 // on the committing thread. Memory is reused between chunks, so a warm buffer
 // costs no page faults.
 //
@@ -19,10 +19,9 @@
 #include <span>
 
 #include "bytes.h"
+#include "decoders/chunk_sink.h"
 
 namespace zuv {
-
-class ChunkStream;  // chunk_stream.h
 
 // Thrown by a buffer without a stream when a chunk outgrows the window; also
 // thrown by decoders that could only go on by waiting for memory. Not an
@@ -72,16 +71,13 @@ class DecodeBuffer {
     // How far into its payload the decoder has read, for progress inside a
     // long chunk; decoders report it on their slower paths.
     void note_input(std::uint64_t consumed) { input_consumed_ = consumed; }
-    [[nodiscard]] std::uint64_t input_consumed() const { return input_consumed_; }
 
     // Empty again, without a stream; keeps the memory.
     void clear();
     // From now on, bytes that do not fit go to `stream` (nullptr: none).
-    void stream_to(ChunkStream* stream) { stream_ = stream; }
+    void stream_to(ChunkSink* stream) { stream_ = stream; }
     // Hands every byte held to the stream.
     void flush();
-
-    [[nodiscard]] std::size_t window() const { return window_; }
 
   private:
     // Makes room for `n` more bytes: hands on or throws when the window is
@@ -100,7 +96,7 @@ class DecodeBuffer {
     std::uint64_t mark_ = 0;
     bool mark_pending_ = false;  // the stream has not yet taken a snapshot at mark_
     std::uint64_t input_consumed_ = 0;
-    ChunkStream* stream_ = nullptr;
+    ChunkSink* stream_ = nullptr;
 };
 
 }  // namespace zuv

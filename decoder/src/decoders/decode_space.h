@@ -34,7 +34,7 @@ inline DecodeSpace space_at_end(DecodeBuffer& out) { return {out.data() + out.si
 void give_back(DecodeBuffer& out, DecodeSpace space);
 
 // Gives back the unused room and returns at least `n` bytes of new room,
-// a batch in proportion to the output so far where the memory limit allows.
+// a batch in proportion to the output so far where the buffer's window allows.
 // Throws Error when `n` bytes do not fit.
 DecodeSpace make_room(DecodeBuffer& out, DecodeSpace space, std::size_t n);
 

@@ -32,8 +32,8 @@ void decode_pattern4_lzma(ByteView comp, DecodeBuffer& out, DecoderContext& ctx)
 
 struct PatternEntry {
     ChunkDecoder decode = nullptr;  // nullptr: the identifier has no decoder
-    // The chunk is the payload itself: it is checked and written in place,
-    // never copied through a buffer.
+    // The chunk is the payload itself: one too large for the window is read
+    // from the archive piece by piece rather than held whole.
     bool stored = false;
 };
 

@@ -40,7 +40,7 @@ void expand_runs(ByteView comp, DecodeBuffer& out, std::uint8_t marker, std::uin
         }
         if (space.room >= literal_len + RUN_SPAN) {
             std::memset(space.dst + literal_len, run_byte, RUN_SPAN);
-        } else if (run_len != 0) {  // the last bytes before the memory limit
+        } else if (run_len != 0) {  // the last bytes before the window is full
             std::memset(space.dst + literal_len, run_byte, run_len);
         }
         space.advance(produced);

@@ -10,13 +10,14 @@
 #include <atomic>
 #include <cstdint>
 
+#include "decoders/chunk_sink.h"
 #include "digest/sha256.h"
 #include "run/restore_sink.h"
 #include "run/run_progress.h"
 
 namespace zuv {
 
-class ChunkStream {
+class ChunkStream final : public ChunkSink {
   public:
     // `output`: where the bytes go (nullptr: nowhere). `reports`: the stream
     // reports progress, so only the committing thread may use it. `stop`:
@@ -33,10 +34,10 @@ class ChunkStream {
     void begin(std::uint64_t payload_offset);
     // The next decoded bytes; `input_consumed` is how far into the payload
     // the decoder has read. Throws CancelledError when the run stops.
-    void take(ByteView bytes, std::uint64_t input_consumed);
+    void take(ByteView bytes, std::uint64_t input_consumed) override;
     // Remembers this point of the chunk; rewind_to_snapshot() comes back.
-    void snapshot();
-    void rewind_to_snapshot();
+    void snapshot() override;
+    void rewind_to_snapshot() override;
     // The chunk's check value (when hashing).
     ChunkHash finish() { return sha_.first4(); }
 

@@ -1,0 +1,32 @@
+// Where a DecodeBuffer hands the bytes of a chunk too large for its window.
+// The run implements it; decoders and their buffers know only this, so the
+// dependency runs from the run down to the decoders and never back up.
+#pragma once
+
+#include <cstdint>
+
+#include "bytes.h"
+
+namespace zuv {
+
+class ChunkSink {
+  public:
+    ChunkSink(const ChunkSink&) = delete;
+    ChunkSink& operator=(const ChunkSink&) = delete;
+
+    // The next decoded bytes; `input_consumed` is how far into the payload
+    // the decoder has read.
+    virtual void take(ByteView bytes, std::uint64_t input_consumed) = 0;
+    // Remembers this point of the chunk; rewind_to_snapshot() comes back to
+    // it (an LZMA pass that fails after others).
+    virtual void snapshot() = 0;
+    virtual void rewind_to_snapshot() = 0;
+
+  protected:
+    ChunkSink() = default;
+    ChunkSink(ChunkSink&&) = default;
+    ChunkSink& operator=(ChunkSink&&) = default;
+    ~ChunkSink() = default;
+};
+
+}  // namespace zuv
