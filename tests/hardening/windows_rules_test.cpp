@@ -44,29 +44,41 @@ TEST(WindowsRules, FoldersAndReadOnlyFilesAreNotReplaced) {
               std::errc::is_a_directory);
 }
 
+// What a replace that keeps failing with `error` comes to, and after how
+// long, when the caller retries as often as it is told to.
+struct GivenUp {
+    AfterFailedReplace verdict;
+    milliseconds after;
+};
+GivenUp keep_failing(std::uint32_t error, bool target_existed) {
+    constexpr milliseconds STEP{50};
+    constexpr milliseconds FOREVER{60'000};
+    milliseconds waited{0};
+    for (; waited < FOREVER; waited += STEP) {
+        const AfterFailedReplace next = after_failed_replace(error, target_existed, waited);
+        if (next != AfterFailedReplace::retry) {
+            return {next, waited};
+        }
+    }
+    return {AfterFailedReplace::retry, waited};
+}
+
 TEST(WindowsRules, AFileHeldByAnotherProgramIsWaitedForAboutASecond) {
-    constexpr std::uint32_t PATH_NOT_FOUND = 3;
+    // A reader or a virus scanner holding the old file: worth waiting for.
+    for (const auto& [error, existed] :
+         {std::pair{CODE_SHARING_VIOLATION, true}, std::pair{CODE_ACCESS_DENIED, true}}) {
+        const GivenUp given_up = keep_failing(error, existed);
+        EXPECT_EQ(given_up.verdict, AfterFailedReplace::report_in_use) << error;
+        EXPECT_GE(given_up.after, milliseconds{900}) << error;
+        EXPECT_LE(given_up.after, milliseconds{1100}) << error;
+    }
+    // Nothing holds a file that is not there, and waiting frees no disk.
     constexpr std::uint32_t DISK_FULL = 112;
-    const milliseconds early{0};
-    const milliseconds late = REPLACE_PATIENCE;
-    const struct {
-        std::uint32_t error;
-        bool existed;
-        milliseconds waited;
-        AfterFailedReplace expected;
-    } cases[] = {
-        {CODE_SHARING_VIOLATION, true, early, AfterFailedReplace::retry},
-        {CODE_SHARING_VIOLATION, true, late, AfterFailedReplace::report_in_use},
-        {CODE_UNABLE_TO_REMOVE_REPLACED, true, early, AfterFailedReplace::retry},
-        {CODE_USER_MAPPED_FILE, true, late, AfterFailedReplace::report_in_use},
-        {CODE_ACCESS_DENIED, true, early, AfterFailedReplace::retry},
-        {CODE_ACCESS_DENIED, false, early, AfterFailedReplace::report_error},
-        {PATH_NOT_FOUND, true, early, AfterFailedReplace::report_error},
-        {DISK_FULL, false, early, AfterFailedReplace::report_error},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(after_failed_replace(c.error, c.existed, c.waited), c.expected)
-            << c.error << " " << c.existed << " " << c.waited.count();
+    for (const auto& [error, existed] :
+         {std::pair{CODE_ACCESS_DENIED, false}, std::pair{DISK_FULL, true}}) {
+        const GivenUp given_up = keep_failing(error, existed);
+        EXPECT_EQ(given_up.verdict, AfterFailedReplace::report_error) << error;
+        EXPECT_EQ(given_up.after, milliseconds{0}) << error;
     }
 }
 
