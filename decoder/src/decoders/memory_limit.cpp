@@ -4,30 +4,9 @@
 #include <array>
 #include <cstdio>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "decoders/physical_memory.h"
 
 namespace zuv {
-namespace {
-
-std::uint64_t physical_memory() {
-#ifdef _WIN32
-    MEMORYSTATUSEX status{};
-    status.dwLength = sizeof(status);
-    return GlobalMemoryStatusEx(&status) != 0 ? status.ullTotalPhys : 0;
-#else
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page_size = sysconf(_SC_PAGESIZE);
-    return pages > 0 && page_size > 0
-               ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size)
-               : 0;
-#endif
-}
-
-}  // namespace
 
 std::uint64_t default_memory_limit() {
     // Should the query fail, assume a size every supported desktop has.
