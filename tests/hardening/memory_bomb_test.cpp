@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "scratch_dir.h"
+#include "zuv/memory_limit.h"
 #include "zuv/sha256.h"
 #include "zuv/zuv.h"
 #include "zuv_encoder.h"
@@ -155,6 +156,64 @@ TEST_F(MemoryBombDeathTest, ARestoreLargerThanTheAddressSpaceSucceeds) {
     };
     EXPECT_EXIT(run_in_small_address_space(), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(std::filesystem::file_size(dir_ / "out.exe"), CODES * 65535);
+}
+
+// A .lzma stream of `plain` whose header declares a dictionary of
+// `dictionary` bytes; the data, made with a small one, decodes the same.
+Bytes lzma_declaring(ByteView plain, std::uint32_t dictionary) {
+    Bytes stream = test::lzma_alone_compress(plain);
+    for (int i = 0; i < 4; ++i) {
+        stream[1 + i] = static_cast<std::uint8_t>(dictionary >> (8 * i));
+    }
+    return stream;
+}
+
+// A valid stream that needs a 1 GiB dictionary restores where the memory is
+// there, and where it is not (an address space of 768 MiB), the run ends with
+// the memory error, in a later pass as in the first: never with a mismatch
+// that blames the archive, nor with a restore that skipped the stream.
+TEST_F(MemoryBombDeathTest, AStreamTheMachineCannotHoldIsTheMemoryErrorInAnyPass) {
+    if (UNDER_ASAN) {
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so RLIMIT_AS "
+                        "cannot stand in for a machine's memory";
+    }
+    const Bytes head = test::code_like_bytes(3000, 1);
+    const Bytes plain = test::code_like_bytes(70000, 2);
+    const Bytes big = lzma_declaring(plain, std::uint32_t{1} << 30);
+    struct Case {
+        const char* name;
+        Bytes payload;
+        Bytes restored;
+    };
+    const Case cases[] = {
+        {"first pass", big, plain},
+        {"later pass", test::concat({test::xz_compress(head), big}), test::concat({head, plain})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::write_file(
+            dir_ / "big.zuv",
+            test::build_archive({test::Record{4, c.payload, test::chunk(0, c.restored).hash, {}}}));
+        const auto run_in_small_address_space = [&] {
+            const rlimit limit{rlim_t{768} << 20, rlim_t{768} << 20};
+            setrlimit(RLIMIT_AS, &limit);
+            try {
+                decompress_zuv(dir_ / "big.zuv", dir_ / "out.exe", [](std::string_view) {});
+            } catch (const Error& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                std::_Exit(1);
+            }
+            std::_Exit(0);
+        };
+        EXPECT_EXIT(run_in_small_address_space(), ::testing::ExitedWithCode(1),
+                    "^Not enough memory to decode the LZMA stream\n");
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "out.exe"));
+        if (default_memory_limit() > (std::uint64_t{3} << 29)) {
+            decompress_zuv(dir_ / "big.zuv", dir_ / "out.exe", [](std::string_view) {});
+            EXPECT_EQ(test::read_file(dir_ / "out.exe"), c.restored);
+            std::filesystem::remove(dir_ / "out.exe");
+        }
+    }
 }
 #endif
 
