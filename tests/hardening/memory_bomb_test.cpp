@@ -131,6 +131,21 @@ TEST_F(MemoryBomb, EveryFamilyRestoresInMemoryThatDoesNotGrowWithTheClaim) {
 #ifndef _WIN32
 class MemoryBombDeathTest : public test::ScratchDir {};
 
+// Restores `archive` in a death test's child whose address space is `bytes`:
+// exits with 0, or with 1 and the error on standard error.
+[[noreturn]] void restore_in_address_space(const std::filesystem::path& archive,
+                                           const std::filesystem::path& output, rlim_t bytes) {
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+        decompress_zuv(archive, output, [](std::string_view) {});
+    } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        std::exit(1);
+    }
+    std::exit(0);
+}
+
 TEST_F(MemoryBombDeathTest, ARestoreLargerThanTheAddressSpaceSucceeds) {
     if (UNDER_ASAN) {
         GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so RLIMIT_AS "
@@ -143,18 +158,8 @@ TEST_F(MemoryBombDeathTest, ARestoreLargerThanTheAddressSpaceSucceeds) {
         1, test::prefix_code_zero_runs(CODES), hash_of_fill(CODES * 65535, 0x00), {}}});
     ASSERT_LT(archive.size(), 40 * KiB);
     test::write_file(dir_ / "bomb.zuv", archive);
-    const auto run_in_small_address_space = [&] {
-        const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
-        setrlimit(RLIMIT_AS, &limit);
-        try {
-            decompress_zuv(dir_ / "bomb.zuv", dir_ / "out.exe", [](std::string_view) {});
-        } catch (const Error& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            std::exit(1);
-        }
-        std::exit(0);
-    };
-    EXPECT_EXIT(run_in_small_address_space(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(restore_in_address_space(dir_ / "bomb.zuv", dir_ / "out.exe", rlim_t{1} << 30),
+                ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(std::filesystem::file_size(dir_ / "out.exe"), CODES * 65535);
 }
 
@@ -194,19 +199,8 @@ TEST_F(MemoryBombDeathTest, AStreamTheMachineCannotHoldIsTheMemoryErrorInAnyPass
         test::write_file(
             dir_ / "big.zuv",
             test::build_archive({test::Record{4, c.payload, test::chunk(0, c.restored).hash, {}}}));
-        const auto run_in_small_address_space = [&] {
-            const rlimit limit{rlim_t{768} << 20, rlim_t{768} << 20};
-            setrlimit(RLIMIT_AS, &limit);
-            try {
-                decompress_zuv(dir_ / "big.zuv", dir_ / "out.exe", [](std::string_view) {});
-            } catch (const Error& e) {
-                std::fprintf(stderr, "%s\n", e.what());
-                std::_Exit(1);
-            }
-            std::_Exit(0);
-        };
-        EXPECT_EXIT(run_in_small_address_space(), ::testing::ExitedWithCode(1),
-                    "^Not enough memory to decode the LZMA stream\n");
+        EXPECT_EXIT(restore_in_address_space(dir_ / "big.zuv", dir_ / "out.exe", rlim_t{768} << 20),
+                    ::testing::ExitedWithCode(1), "^Not enough memory to decode the LZMA stream\n");
         EXPECT_FALSE(std::filesystem::exists(dir_ / "out.exe"));
         if (default_memory_limit() > (std::uint64_t{3} << 29)) {
             decompress_zuv(dir_ / "big.zuv", dir_ / "out.exe", [](std::string_view) {});
