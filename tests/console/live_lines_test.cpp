@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "long_run_archive.h"
 #include "restorer_child.h"
-#include "zuv_encoder.h"
 
 namespace zuv {
 namespace {
@@ -29,10 +29,7 @@ class LongRun : public ::testing::Test {
     void SetUp() override {
         fs::remove_all(work_);
         fs::create_directories(work_);
-        constexpr std::size_t RUNS = (std::size_t{16} << 30) / 65535;
-        const Bytes archive = test::build_archive(
-            {test::chunk(0, test::bytes_of("head")),
-             test::Record{1, test::prefix_code_zero_runs(RUNS), {}, std::nullopt}});
+        const Bytes archive = test::long_run_archive();
         std::ofstream(work_ / "huge.zuv", std::ios::binary)
             .write(reinterpret_cast<const char*>(archive.data()),
                    static_cast<std::streamsize>(archive.size()));
