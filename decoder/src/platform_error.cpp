@@ -3,7 +3,9 @@
 #include <cerrno>
 
 #ifdef _WIN32
-#include "win32_file.h"
+#include <windows.h>
+
+#include "zuv/utf8_text.h"
 #include "zuv/windows_rules.h"
 #endif
 

@@ -1,5 +1,6 @@
 #include "win32_file.h"
 
+#include "zuv/utf8_text.h"
 #include "zuv/windows_rules.h"
 
 namespace zuv::win32 {
