@@ -9,11 +9,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "long_run_archive.h"
 #include "restorer_child.h"
+#include "sanitizers.h"
 
 namespace zuv {
 namespace {
@@ -70,13 +72,15 @@ void hide_proc() {
 }
 
 // Stopped in the middle of the chunk, the restorer prints the cancel line,
-// removes its (named) temporary file and exits as a shell reports a program
-// the signal ended.
+// removes its temporary file and exits as a shell reports a program the
+// signal ended. The file is a named one where /proc can be hidden; not under
+// AddressSanitizer, which cannot run without it.
 TEST_F(LongRun, AStopSignalCancelsTheRunAndLeavesNoTemporaryFile) {
+    const bool named = !test::UNDER_ASAN;
     for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(number);
         test::RestorerChild restorer(ZUV_RESTORE_PROGRAM, work_ / "huge.zuv", work_ / "huge.exe",
-                                     hide_proc);
+                                     named ? hide_proc : std::function<void()>{});
         std::string printed = restorer.read_until("Chunk pattern 1", LINE_DEADLINE);
         if (printed.empty()) {
             const int status = restorer.wait();
@@ -84,9 +88,11 @@ TEST_F(LongRun, AStopSignalCancelsTheRunAndLeavesNoTemporaryFile) {
                 GTEST_SKIP() << "no mount namespace to hide /proc in";
             }
         }
-        const std::vector<std::string> during = names();
-        ASSERT_EQ(during.size(), 2U);
-        EXPECT_TRUE(during[0].starts_with(".zuv-restore-")) << during[0];
+        if (named) {
+            const std::vector<std::string> during = names();
+            ASSERT_EQ(during.size(), 2U);
+            EXPECT_TRUE(during[0].starts_with(".zuv-restore-")) << during[0];
+        }
         ::kill(restorer.pid(), number);
         printed += restorer.read_to_end(LINE_DEADLINE);
         const int status = restorer.wait();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sanitizers.h"
 #include "scratch_dir.h"
 #include "zuv/memory_limit.h"
 #include "zuv/sha256.h"
@@ -21,23 +22,10 @@
 #include <sys/resource.h>
 #endif
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZUV_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZUV_UNDER_ASAN 1
-#endif
-
 namespace zuv {
 namespace {
 
-#ifdef ZUV_UNDER_ASAN
-constexpr bool UNDER_ASAN = true;
-#else
-constexpr bool UNDER_ASAN = false;
-#endif
+using test::UNDER_ASAN;
 constexpr std::size_t KiB = 1024;
 constexpr std::size_t MiB = 1024 * KiB;
 
