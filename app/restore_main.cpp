@@ -43,8 +43,6 @@ int restore(const std::string& in_path, const std::string& typed_out_path) {
         zuv::decompress_zuv(to_fs_path(in_path), to_fs_path(out_path), print, hooks);
     } catch (const zuv::CancelledError& e) {
         print(error_line(e.what()));
-        std::fflush(stdout);
-        stop_handled();
         return stopped_exit_status();
     } catch (const std::exception& e) {
         print(error_line(e.what()));
@@ -66,5 +64,10 @@ int main(int argc, char** argv) {
         zuv::app::write_line(stderr, usage);
         return exit_usage;
     }
-    return restore(arguments[0], arguments[1]);
+    const int status = restore(arguments[0], arguments[1]);
+    // A closing console ends the process once it hears of this: every line
+    // is out by then.
+    std::fflush(stdout);
+    zuv::app::stop_handled();
+    return status;
 }

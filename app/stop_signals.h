@@ -19,9 +19,9 @@ const std::atomic<bool>& cancel_on_stop_requests();
 // the console's session as SIGHUP.
 int stopped_exit_status();
 
-// Called once the cancelled run has cleaned up. Windows ends the process as
-// soon as the handler of a console close returns, so that handler waits for
-// this.
+// Called once the run has ended and cleaned up, however it ended. Windows
+// ends the process as soon as the handler of a console close returns, so
+// that handler waits for this.
 void stop_handled();
 
 }  // namespace zuv::app
