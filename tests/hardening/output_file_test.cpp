@@ -352,27 +352,36 @@ TEST_F(OutputFileTest, ANameSwappedDuringTheRunSteersNothing) {
         std::function<void()> prepare;
         std::function<void()> move;
         When when;
-        bool refused;
+        const char* lands_in;  // the restored file's place in the shared folder; null: refused
     };
     const Case cases[] = {
         {"the output becomes a link to a set-user-ID program", "out.exe",
          [&] { make_file(shared / "out.exe", test::code_like_bytes(10, 1), 0755, NOBODY); },
-         [&] { link_in(program, shared / "out.exe"); }, When::at_commit, true},
+         [&] { link_in(program, shared / "out.exe"); }, When::at_commit, nullptr},
         {"a new output's name is taken by such a link", "new.exe", [] {},
-         [&] { link_in(program, shared / "new.exe"); }, When::at_commit, true},
+         [&] { link_in(program, shared / "new.exe"); }, When::at_commit, nullptr},
         {"a FIFO becomes such a link", "pipe.exe",
          [&] { ASSERT_EQ(::mkfifo((shared / "pipe.exe").c_str(), 0666), 0); },
-         [&] { link_in(program, shared / "pipe.exe"); }, When::before_writing, true},
+         [&] { link_in(program, shared / "pipe.exe"); }, When::before_writing, nullptr},
+        // The link was followed at the start: the file it led to is replaced.
+        {"the output, a link, is pointed at the program", "link.exe",
+         [&] {
+             fs::create_directory(shared / "real");
+             make_file(shared / "real" / "out.exe", test::code_like_bytes(10, 1), 0755, NOBODY);
+             fs::create_symlink("real/out.exe", shared / "link.exe");
+         },
+         [&] { link_in(program, shared / "link.exe"); }, When::at_commit, "real/out.exe"},
         {"the output's folder becomes a link to a root-only folder", "sub/out.exe",
          [&] {
              fs::create_directory(shared / "sub");
              ASSERT_EQ(::chown((shared / "sub").c_str(), NOBODY, NOBODY), 0);
+             make_file(shared / "sub" / "out.exe", test::code_like_bytes(10, 1), 0755, NOBODY);
          },
          [&] {
              must(::rename((shared / "sub").c_str(), (shared / "moved").c_str()), "rename");
              must(::symlink(vault.c_str(), (shared / "sub").c_str()), "symlink");
          },
-         When::at_commit, false},
+         When::at_commit, "moved/out.exe"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -398,18 +407,20 @@ TEST_F(OutputFileTest, ANameSwappedDuringTheRunSteersNothing) {
         });
         set_commit_hook(nullptr);
 
-        EXPECT_EQ(error, c.refused ? cannot_write(target,
-                                                  "the file at this path changed during "
-                                                  "the run")
-                                   : "");
+        EXPECT_EQ(error, c.lands_in == nullptr
+                             ? cannot_write(target, "the file at this path changed during the run")
+                             : "");
         EXPECT_EQ(test::read_file(program), test::code_like_bytes(100, 9));
         EXPECT_EQ(status_of(program).st_mode & 07777, 04755U);
         EXPECT_EQ(names_in(vault), std::vector<std::string>{"program"});
-        if (c.refused) {
+        if (c.lands_in == nullptr) {
             EXPECT_EQ(names_in(shared), std::vector<std::string>{c.target});
         } else {
-            EXPECT_EQ(test::read_file(shared / "moved" / "out.exe"), restored);
-            EXPECT_EQ(names_in(shared / "moved"), std::vector<std::string>{"out.exe"});
+            const fs::path landed = shared / c.lands_in;
+            EXPECT_EQ(test::read_file(landed), restored);
+            EXPECT_EQ(status_of(landed).st_uid, NOBODY);
+            EXPECT_EQ(names_in(landed.parent_path()),
+                      std::vector<std::string>{shown(landed.filename())});
         }
     }
 }
