@@ -200,8 +200,8 @@ void decode_pattern4_lzma(ByteView comp, OutputBuffer& out, DecoderContext& ctx)
             continue;
         }
         const auto& failure = std::get<PassFailure>(outcome);
-        // Others' memory may have been all the system lacked: the committing
-        // thread, which decodes alone at the end, tries once more.
+        // Other threads' buffers may have been all the system lacked: the
+        // committing thread tries once more before the run fails.
         if (failure.ret == LZMA_MEM_ERROR && !ctx.may_wait()) {
             throw DeferToCommitter{};
         }
