@@ -6,6 +6,8 @@
 #include <shellapi.h>
 
 #include <memory>
+
+#include "files/utf8_text.h"
 #endif
 
 namespace zuv::app {
@@ -17,18 +19,6 @@ void write_bytes_line(std::FILE* stream, std::string_view text) {
 }
 
 #ifdef _WIN32
-
-std::string to_utf8(std::wstring_view wide) {
-    if (wide.empty()) {
-        return {};
-    }
-    const int wide_size = static_cast<int>(wide.size());
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, utf8.data(), size, nullptr, nullptr);
-    return utf8;
-}
 
 std::wstring to_wide(std::string_view utf8) {
     if (utf8.empty()) {
@@ -55,7 +45,7 @@ std::vector<std::string> utf8_arguments(int /*argc*/, char** /*argv*/) {
         CommandLineToArgvW(GetCommandLineW(), &count), &LocalFree);
     std::vector<std::string> arguments;
     for (int i = 1; wide_args && i < count; ++i) {
-        arguments.push_back(to_utf8(wide_args.get()[i]));
+        arguments.push_back(win32::utf8(wide_args.get()[i]));
     }
     return arguments;
 }

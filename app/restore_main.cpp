@@ -8,6 +8,7 @@
 
 #include "console.h"
 #include "path_rules.h"
+#include "stop_signals.h"
 #include "zuv/zuv.h"
 
 namespace {
@@ -19,7 +20,9 @@ constexpr std::string_view usage =
     "Usage: zuv-restore ARCHIVE OUTPUT\n"
     "Restores the file stored in the .zuv ARCHIVE and saves it as OUTPUT, with\n"
     "\".exe\" appended when OUTPUT does not end in it. Prints the run's log lines;\n"
-    "exits with 0 on success, 1 on a failure and 2 on wrong usage.";
+    "exits with 0 on success, 1 on a failure and 2 on wrong usage. Interrupted\n"
+    "(SIGINT, SIGTERM, SIGHUP, Ctrl+C), it cancels the run, leaves OUTPUT as it\n"
+    "was and exits with 128 + the signal's number (130 for SIGINT).";
 
 void print(std::string_view line) { zuv::app::write_line(stdout, line); }
 
@@ -35,8 +38,12 @@ int restore(const std::string& in_path, const std::string& typed_out_path) {
     // buffered lines reach a file or a pipe that often.
     zuv::RunHooks hooks;
     hooks.progress = [](const zuv::Progress& /*progress*/) { std::fflush(stdout); };
+    hooks.cancel = &cancel_on_stop_requests();
     try {
         zuv::decompress_zuv(to_fs_path(in_path), to_fs_path(out_path), print, hooks);
+    } catch (const zuv::CancelledError& e) {
+        print(error_line(e.what()));
+        return stopped_exit_status();
     } catch (const std::exception& e) {
         print(error_line(e.what()));
         return exit_failure;
@@ -57,5 +64,10 @@ int main(int argc, char** argv) {
         zuv::app::write_line(stderr, usage);
         return exit_usage;
     }
-    return restore(arguments[0], arguments[1]);
+    const int status = restore(arguments[0], arguments[1]);
+    // A closing console ends the process once it hears of this: every line
+    // is out by then.
+    std::fflush(stdout);
+    zuv::app::stop_handled();
+    return status;
 }

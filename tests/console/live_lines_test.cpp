@@ -1,20 +1,21 @@
-// Into a pipe the console restorer buffers its lines, yet a line must not
-// wait for the end of the run: here the line of a 16 GiB chunk has to reach
-// the pipe while that chunk is still being restored.
-#include <fcntl.h>
+// The console restorer in the middle of a long run, a 16 GiB chunk. Into a
+// pipe it buffers its lines, yet a line must not wait for the end of the
+// run; and a signal that asks it to stop cancels the run cleanly.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sched.h>
+#include <sys/mount.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
-#include "zuv_encoder.h"
+#include "long_run_archive.h"
+#include "restorer_child.h"
+#include "sanitizers.h"
 
 namespace zuv {
 namespace {
@@ -25,84 +26,82 @@ namespace fs = std::filesystem;
 // time a 16 GiB chunk takes to restore.
 constexpr auto LINE_DEADLINE = std::chrono::seconds(30);
 
-class Child {
-  public:
-    Child(const std::string& program, const fs::path& archive, const fs::path& output) {
-        int pipe_ends[2] = {-1, -1};
-        if (::pipe(pipe_ends) != 0) {
-            throw std::runtime_error("cannot make a pipe");
-        }
-        posix_spawn_file_actions_t actions{};
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-        const std::string archive_arg = archive.string();
-        const std::string output_arg = output.string();
-        char* const argv[] = {const_cast<char*>(program.c_str()),
-                              const_cast<char*>(archive_arg.c_str()),
-                              const_cast<char*>(output_arg.c_str()), nullptr};
-        const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipe_ends[1]);
-        read_end_ = pipe_ends[0];
-        if (spawned != 0) {
-            throw std::runtime_error("cannot start " + program);
-        }
+class LongRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fs::remove_all(work_);
+        fs::create_directories(work_);
+        const Bytes archive = test::long_run_archive();
+        std::ofstream(work_ / "huge.zuv", std::ios::binary)
+            .write(reinterpret_cast<const char*>(archive.data()),
+                   static_cast<std::streamsize>(archive.size()));
     }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-        ::close(read_end_);
+    void TearDown() override { fs::remove_all(work_); }
+
+    [[nodiscard]] std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const fs::directory_entry& entry : fs::directory_iterator(work_)) {
+            found.push_back(entry.path().filename().string());
+        }
+        std::ranges::sort(found);
+        return found;
     }
 
-    // Everything the child printed until `text` appeared or the deadline
-    // passed.
-    std::string read_until(const std::string& text, std::chrono::steady_clock::duration limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        std::string got;
-        while (got.find(text) == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd ready{read_end_, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
-                break;
-            }
-            char buffer[4096];
-            const ssize_t n = ::read(read_end_, buffer, sizeof buffer);
-            if (n <= 0) {
-                break;
-            }
-            got.append(buffer, static_cast<std::size_t>(n));
-        }
-        return got;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int read_end_ = -1;
+    const fs::path work_ = fs::path(ZUV_TEST_WORK_DIR) / "long-run";
 };
 
-TEST(ConsoleLines, ALineReachesAPipeWhileItsChunkIsRestored) {
-    const fs::path work = fs::path(ZUV_TEST_WORK_DIR) / "live-lines";
-    fs::remove_all(work);
-    fs::create_directories(work);
-    constexpr std::size_t RUNS = (std::size_t{16} << 30) / 65535;
-    const Bytes archive =
-        test::build_archive({test::chunk(0, test::bytes_of("head")),
-                             test::Record{1, test::prefix_code_zero_runs(RUNS), {}, std::nullopt}});
-    std::ofstream(work / "huge.zuv", std::ios::binary)
-        .write(reinterpret_cast<const char*>(archive.data()),
-               static_cast<std::streamsize>(archive.size()));
+TEST_F(LongRun, ALineReachesAPipeWhileItsChunkIsRestored) {
+    test::RestorerChild restorer(ZUV_RESTORE_PROGRAM, work_ / "huge.zuv", work_ / "huge.exe");
+    const std::string printed = restorer.read_until("Chunk pattern 1", LINE_DEADLINE);
+    EXPECT_NE(printed.find("Chunk pattern 0"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Chunk pattern 1"), std::string::npos) << printed;
+}
 
-    {
-        Child restorer(ZUV_RESTORE_PROGRAM, work / "huge.zuv", work / "huge.exe");
-        const std::string printed = restorer.read_until("Chunk pattern 1", LINE_DEADLINE);
-        EXPECT_NE(printed.find("Chunk pattern 0"), std::string::npos) << printed;
-        EXPECT_NE(printed.find("Chunk pattern 1"), std::string::npos) << printed;
+// Exit status of a child that could not hide /proc.
+constexpr int NO_MOUNT_NAMESPACE = 77;
+
+// Without /proc no unnamed temporary file can be linked in, so the run's
+// temporary file has a name: an empty folder is mounted over /proc in a
+// mount namespace of the child's own.
+void hide_proc() {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+        ::_exit(NO_MOUNT_NAMESPACE);
     }
-    fs::remove_all(work);
+}
+
+// Stopped in the middle of the chunk, the restorer prints the cancel line,
+// removes its temporary file and exits as a shell reports a program the
+// signal ended. The file is a named one where /proc can be hidden; not under
+// AddressSanitizer, which cannot run without it.
+TEST_F(LongRun, AStopSignalCancelsTheRunAndLeavesNoTemporaryFile) {
+    const bool named = !test::UNDER_ASAN;
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(number);
+        test::RestorerChild restorer(ZUV_RESTORE_PROGRAM, work_ / "huge.zuv", work_ / "huge.exe",
+                                     named ? hide_proc : std::function<void()>{});
+        std::string printed = restorer.read_until("Chunk pattern 1", LINE_DEADLINE);
+        if (printed.empty()) {
+            const int status = restorer.wait();
+            if (WIFEXITED(status) && WEXITSTATUS(status) == NO_MOUNT_NAMESPACE) {
+                GTEST_SKIP() << "no mount namespace to hide /proc in";
+            }
+        }
+        if (named) {
+            const std::vector<std::string> during = names();
+            ASSERT_EQ(during.size(), 2U);
+            EXPECT_TRUE(during[0].starts_with(".zuv-restore-")) << during[0];
+        }
+        ::kill(restorer.pid(), number);
+        printed += restorer.read_to_end(LINE_DEADLINE);
+        const int status = restorer.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + number) << status;
+        EXPECT_NE(printed.find("ERROR: Cancelled; the output was not written.\n"),
+                  std::string::npos)
+            << printed;
+        EXPECT_EQ(names(), std::vector<std::string>{"huge.zuv"});
+    }
 }
 
 }  // namespace

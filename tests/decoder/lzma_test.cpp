@@ -87,8 +87,6 @@ TEST(Lzma, ALaterPassThatFailsIsDroppedWithWhatFollows) {
         {"no stream", {0xFF, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
         // Loses its own output, already handed on when streamed, not the first's.
         {"corrupt stream", concat({corrupt_middle(xz_compress(ONE)), xz_compress(TWO)})},
-        // Needs more memory than the whole limit: the same on every machine.
-        {"huge dictionary", HUGE_DICTIONARY},
     };
     for (const Case& c : cases) {
         for (const bool streamed : {false, true}) {
@@ -117,12 +115,23 @@ TEST(Lzma, FailsOnTheFirstPassAndOnAnyTruncation) {
         {"truncated legacy", Bytes(legacy.begin(), legacy.end() - 100), "LZMA stream is truncated"},
         {"truncated second", concat({xz_compress(TWO), Bytes(stream.begin(), stream.end() - 9)}),
          "LZMA stream is truncated"},
-        {"huge dictionary first", HUGE_DICTIONARY,
-         "Not enough memory to decode the LZMA stream: its dictionary needs 4.0 GiB, and this "
-         "machine gives a run at most 64.0 MiB"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(decode(c.payload, 64 * MiB).error, c.error) << c.name;
+    }
+}
+
+// The largest dictionary the formats allow is never a decoding error: a
+// machine that cannot hold it says so, in any pass, rather than drop the
+// stream and report a mismatch that blames the archive.
+TEST(Lzma, ADictionaryTooLargeForTheMachineIsTheMemoryErrorInAnyPass) {
+    const std::string error =
+        "Not enough memory to decode the LZMA stream: its dictionary needs 4.0 GiB, and this "
+        "machine gives a run at most 64.0 MiB";
+    for (const bool streamed : {false, true}) {
+        EXPECT_EQ(decode(HUGE_DICTIONARY, 64 * MiB, streamed).error, error);
+        EXPECT_EQ(decode(concat({xz_compress(TWO), HUGE_DICTIONARY}), 64 * MiB, streamed).error,
+                  error);
     }
 }
 

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "decoders/memory_limit.h"
 #include "digest/sha256.h"
+#include "sanitizers.h"
 #include "scratch_dir.h"
 #include "zuv/zuv.h"
 #include "zuv_encoder.h"
@@ -20,23 +22,10 @@
 #include <sys/resource.h>
 #endif
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZUV_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define ZUV_UNDER_ASAN 1
-#endif
-
 namespace zuv {
 namespace {
 
-#ifdef ZUV_UNDER_ASAN
-constexpr bool UNDER_ASAN = true;
-#else
-constexpr bool UNDER_ASAN = false;
-#endif
+using test::UNDER_ASAN;
 constexpr std::size_t KiB = 1024;
 constexpr std::size_t MiB = 1024 * KiB;
 
@@ -130,6 +119,21 @@ TEST_F(MemoryBomb, EveryFamilyRestoresInMemoryThatDoesNotGrowWithTheClaim) {
 #ifndef _WIN32
 class MemoryBombDeathTest : public test::ScratchDir {};
 
+// Restores `archive` in a death test's child whose address space is `bytes`:
+// exits with 0, or with 1 and the error on standard error.
+[[noreturn]] void restore_in_address_space(const std::filesystem::path& archive,
+                                           const std::filesystem::path& output, rlim_t bytes) {
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+        decompress_zuv(archive, output, [](std::string_view) {});
+    } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        std::exit(1);
+    }
+    std::exit(0);
+}
+
 TEST_F(MemoryBombDeathTest, ARestoreLargerThanTheAddressSpaceSucceeds) {
     if (UNDER_ASAN) {
         GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so RLIMIT_AS "
@@ -142,19 +146,56 @@ TEST_F(MemoryBombDeathTest, ARestoreLargerThanTheAddressSpaceSucceeds) {
         1, test::prefix_code_zero_runs(CODES), hash_of_fill(CODES * 65535, 0x00), {}}});
     ASSERT_LT(archive.size(), 40 * KiB);
     test::write_file(dir_ / "bomb.zuv", archive);
-    const auto run_in_small_address_space = [&] {
-        const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
-        setrlimit(RLIMIT_AS, &limit);
-        try {
-            decompress_zuv(dir_ / "bomb.zuv", dir_ / "out.exe", [](std::string_view) {});
-        } catch (const Error& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            std::exit(1);
-        }
-        std::exit(0);
-    };
-    EXPECT_EXIT(run_in_small_address_space(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(restore_in_address_space(dir_ / "bomb.zuv", dir_ / "out.exe", rlim_t{1} << 30),
+                ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(std::filesystem::file_size(dir_ / "out.exe"), CODES * 65535);
+}
+
+// A .lzma stream of `plain` whose header declares a dictionary of
+// `dictionary` bytes; the data, made with a small one, decodes the same.
+Bytes lzma_declaring(ByteView plain, std::uint32_t dictionary) {
+    Bytes stream = test::lzma_alone_compress(plain);
+    for (int i = 0; i < 4; ++i) {
+        stream[1 + i] = static_cast<std::uint8_t>(dictionary >> (8 * i));
+    }
+    return stream;
+}
+
+// A valid stream that needs a 1 GiB dictionary restores where the memory is
+// there, and where it is not (an address space of 768 MiB), the run ends with
+// the memory error, in a later pass as in the first: never with a mismatch
+// that blames the archive, nor with a restore that skipped the stream.
+TEST_F(MemoryBombDeathTest, AStreamTheMachineCannotHoldIsTheMemoryErrorInAnyPass) {
+    if (UNDER_ASAN) {
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so RLIMIT_AS "
+                        "cannot stand in for a machine's memory";
+    }
+    const Bytes head = test::code_like_bytes(3000, 1);
+    const Bytes plain = test::code_like_bytes(70000, 2);
+    const Bytes big = lzma_declaring(plain, std::uint32_t{1} << 30);
+    struct Case {
+        const char* name;
+        Bytes payload;
+        Bytes restored;
+    };
+    const Case cases[] = {
+        {"first pass", big, plain},
+        {"later pass", test::concat({test::xz_compress(head), big}), test::concat({head, plain})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::write_file(
+            dir_ / "big.zuv",
+            test::build_archive({test::Record{4, c.payload, test::chunk(0, c.restored).hash, {}}}));
+        EXPECT_EXIT(restore_in_address_space(dir_ / "big.zuv", dir_ / "out.exe", rlim_t{768} << 20),
+                    ::testing::ExitedWithCode(1), "^Not enough memory to decode the LZMA stream\n");
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "out.exe"));
+        if (default_memory_limit() > (std::uint64_t{3} << 29)) {
+            decompress_zuv(dir_ / "big.zuv", dir_ / "out.exe", [](std::string_view) {});
+            EXPECT_EQ(test::read_file(dir_ / "out.exe"), c.restored);
+            std::filesystem::remove(dir_ / "out.exe");
+        }
+    }
 }
 #endif
 

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/commit_hook.h"
 #include "scratch_dir.h"
 #include "zuv/error.h"
 #include "zuv_encoder.h"
@@ -313,6 +314,115 @@ TEST_F(OutputFileTest, ARunningProgramIsReplaced) {
     ::kill(running, SIGKILL);
     ::waitpid(running, nullptr, 0);
     EXPECT_EQ(test::read_file(program), test::code_like_bytes(1000, 2));
+}
+
+// What another user who may write the output's folder does at the moment
+// of commit: set by a test, made by the commit hook (which carries no state).
+std::function<void()>& hostile_move() {
+    static std::function<void()> move;
+    return move;
+}
+
+void make_hostile_move() { EXPECT_EQ(error_in_child(Identity::nobody, hostile_move()), ""); }
+
+void must(int result, const char* step) {
+    if (result != 0) {
+        throw Error(std::string("the hostile move failed: ") + step);
+    }
+}
+
+// Root restores into a folder everyone may write, and "nobody" swaps a name
+// as the commit begins (a FIFO's, before it is first written into). Neither
+// the owner and mode of root's set-user-ID program nor a root-only folder may
+// be reached that way: the run fails, or puts the file where the paths led at
+// the start.
+TEST_F(OutputFileTest, ANameSwappedDuringTheRunSteersNothing) {
+    const fs::path shared = dir_ / "shared";
+    const fs::path vault = dir_ / "vault";
+    const fs::path program = vault / "program";
+    const Bytes restored = test::code_like_bytes(70000, 2);
+    const auto link_in = [&](const fs::path& to, const fs::path& at) {
+        must(::symlink(to.c_str(), (shared / "swap").c_str()), "symlink");
+        must(::rename((shared / "swap").c_str(), at.c_str()), "rename");
+    };
+    enum class When { at_commit, before_writing };
+    struct Case {
+        const char* name;
+        const char* target;  // in the shared folder
+        std::function<void()> prepare;
+        std::function<void()> move;
+        When when;
+        const char* lands_in;  // the restored file's place in the shared folder; null: refused
+    };
+    const Case cases[] = {
+        {"the output becomes a link to a set-user-ID program", "out.exe",
+         [&] { make_file(shared / "out.exe", test::code_like_bytes(10, 1), 0755, NOBODY); },
+         [&] { link_in(program, shared / "out.exe"); }, When::at_commit, nullptr},
+        {"a new output's name is taken by such a link", "new.exe", [] {},
+         [&] { link_in(program, shared / "new.exe"); }, When::at_commit, nullptr},
+        {"a FIFO becomes such a link", "pipe.exe",
+         [&] { ASSERT_EQ(::mkfifo((shared / "pipe.exe").c_str(), 0666), 0); },
+         [&] { link_in(program, shared / "pipe.exe"); }, When::before_writing, nullptr},
+        // The link was followed at the start: the file it led to is replaced.
+        {"the output, a link, is pointed at the program", "link.exe",
+         [&] {
+             fs::create_directory(shared / "real");
+             make_file(shared / "real" / "out.exe", test::code_like_bytes(10, 1), 0755, NOBODY);
+             fs::create_symlink("real/out.exe", shared / "link.exe");
+         },
+         [&] { link_in(program, shared / "link.exe"); }, When::at_commit, "real/out.exe"},
+        {"the output's folder becomes a link to a root-only folder", "sub/out.exe",
+         [&] {
+             fs::create_directory(shared / "sub");
+             ASSERT_EQ(::chown((shared / "sub").c_str(), NOBODY, NOBODY), 0);
+             make_file(shared / "sub" / "out.exe", test::code_like_bytes(10, 1), 0755, NOBODY);
+         },
+         [&] {
+             must(::rename((shared / "sub").c_str(), (shared / "moved").c_str()), "rename");
+             must(::symlink(vault.c_str(), (shared / "sub").c_str()), "symlink");
+         },
+         When::at_commit, "moved/out.exe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(shared);
+        fs::permissions(shared, fs::perms::all);
+        fs::create_directory(vault);
+        fs::permissions(vault, fs::perms::owner_all);
+        make_file(program, test::code_like_bytes(100, 9), 04755);
+        c.prepare();
+        const fs::path target = shared / c.target;
+
+        hostile_move() = c.move;
+        const std::string error = test::error_text([&] {
+            OutputFile out(target);
+            if (c.when == When::before_writing) {
+                make_hostile_move();
+            } else {
+                set_commit_hook(make_hostile_move);
+            }
+            write_in_pieces(out, restored);
+            out.commit();
+        });
+        set_commit_hook(nullptr);
+
+        EXPECT_EQ(error, c.lands_in == nullptr
+                             ? cannot_write(target, "the file at this path changed during the run")
+                             : "");
+        EXPECT_EQ(test::read_file(program), test::code_like_bytes(100, 9));
+        EXPECT_EQ(status_of(program).st_mode & 07777, 04755U);
+        EXPECT_EQ(names_in(vault), std::vector<std::string>{"program"});
+        if (c.lands_in == nullptr) {
+            EXPECT_EQ(names_in(shared), std::vector<std::string>{c.target});
+        } else {
+            const fs::path landed = shared / c.lands_in;
+            EXPECT_EQ(test::read_file(landed), restored);
+            EXPECT_EQ(status_of(landed).st_uid, NOBODY);
+            EXPECT_EQ(names_in(landed.parent_path()),
+                      std::vector<std::string>{shown(landed.filename())});
+        }
+    }
 }
 
 // Every failure waits for commit: writes do not throw, and nothing is made.

@@ -2,14 +2,17 @@
 // replaced in place, names of any letters and length, NUL written directly,
 // folders and read-only files refused, a file held open by another program
 // waited for and then named as the reason, and the zone of origin carried
-// over from the archive. (The 260-character limit and the refusal of
-// read-only files by Windows itself are in windows_rules_test.cpp.)
+// over from the archive, a name swapped during the run refused, and no
+// temporary file left by a killed run. (The 260-character limit and the
+// refusal of read-only files by Windows itself are in windows_rules_test.cpp.)
 #include <windows.h>  // NOMINMAX and WIN32_LEAN_AND_MEAN come from the build
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "files/commit_hook.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
 #include "scratch_dir.h"
@@ -108,6 +111,87 @@ TEST_F(WindowsFiles, AFileHeldByAnotherProgramIsWaitedForThenNamed) {
     EXPECT_EQ(test::read_file(target), some_bytes(100, 1));
     EXPECT_EQ(names(), std::vector<std::string>{"out.exe"});
     EXPECT_EQ(replace(target, some_bytes(10, 2)), "");
+}
+
+// What another program does at the moment of commit: set by a test, made
+// by the commit hook (which carries no state).
+std::function<void()>& move_at_commit() {
+    static std::function<void()> move;
+    return move;
+}
+
+void make_move_at_commit() { move_at_commit()(); }
+
+TEST_F(WindowsFiles, ANameSwappedAtCommitIsRefusedAndTheFolderStaysPut) {
+    const fs::path sub = dir_ / "sub";
+    struct Case {
+        const char* name;
+        const char* target;  // in `sub`
+        std::function<void()> move;
+        std::string error;               // "" for none
+        std::vector<std::string> names;  // in `sub` after the run
+    };
+    const Case cases[] = {
+        {"the output is replaced by another file",
+         "out.exe",
+         [&] {
+             test::write_file(sub / "other.exe", some_bytes(10, 7));
+             EXPECT_NE(::MoveFileExW((sub / "other.exe").c_str(), (sub / "out.exe").c_str(),
+                                     MOVEFILE_REPLACE_EXISTING),
+                       0);
+         },
+         "the file at this path changed during the run",
+         {"out.exe"}},
+        {"a new output's name is taken",
+         "new.exe",
+         [&] { test::write_file(sub / "new.exe", some_bytes(10, 7)); },
+         "the file at this path changed during the run",
+         {"new.exe", "out.exe"}},
+        // The run holds the folder: it cannot be moved away meanwhile.
+        {"the output's folder is moved away",
+         "out.exe",
+         [&] { EXPECT_EQ(::MoveFileW(sub.c_str(), (dir_ / "moved").c_str()), 0); },
+         "",
+         {"out.exe"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(sub);
+        fs::create_directory(sub);
+        test::write_file(sub / "out.exe", some_bytes(100, 1));
+        move_at_commit() = c.move;
+        set_commit_hook(make_move_at_commit);
+        const std::string error = replace(sub / c.target, some_bytes(70000, 2));
+        set_commit_hook(nullptr);
+        EXPECT_EQ(error, c.error.empty() ? "" : cannot_write(sub / c.target, c.error));
+        EXPECT_EQ(test::read_file(sub / c.target),
+                  c.error.empty() ? some_bytes(70000, 2) : some_bytes(10, 7));
+        EXPECT_EQ(names_in(sub), c.names);
+        EXPECT_FALSE(fs::exists(dir_ / "moved"));
+    }
+}
+
+// The temporary file goes with the process, however it ends.
+TEST_F(WindowsFiles, AKilledRunLeavesNoTemporaryFile) {
+    const auto killed_while_writing = [&] {
+        OutputFile out(dir_ / "out.exe");
+        out.write(some_bytes(70000, 2));
+        ::TerminateProcess(::GetCurrentProcess(), 3);
+    };
+    EXPECT_EXIT(killed_while_writing(), ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(names(), std::vector<std::string>{});
+}
+
+TEST_F(WindowsFiles, TheNewFileKeepsTheOldOnesAttributes) {
+    test::write_file(dir_ / "out.exe", some_bytes(100, 1));
+    ASSERT_NE(::SetFileAttributesW((dir_ / "out.exe").c_str(),
+                                   FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
+              0);
+    EXPECT_EQ(replace(dir_ / "out.exe", some_bytes(10, 2)), "");
+    EXPECT_EQ(::GetFileAttributesW((dir_ / "out.exe").c_str()) &
+                  (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
+              static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(names(), std::vector<std::string>{"out.exe"});
 }
 
 TEST_F(WindowsFiles, ErrorsComeInUtf8WithoutTheSystemsLineEnd) {

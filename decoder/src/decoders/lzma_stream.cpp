@@ -6,11 +6,15 @@
 // Invariants of the passes:
 // - An empty payload, or a pass that runs out of bytes before its stream
 //   ends, fails the run, in any pass.
+// - A stream within the formats' own limit (MAX_STREAM_MEMORY) that this
+//   machine cannot hold, beyond the run's memory limit or refused by the
+//   system, fails the run with the memory error, in any pass: the one
+//   outcome that depends on the machine, and it says so.
 // - Any other decoding error fails the run in the first pass; in a later pass
 //   it ends decoding, drops that pass's output and the bytes left, and keeps
 //   what earlier passes produced (trailing bytes that are no stream at all).
-//   A later pass that cannot get the memory its dictionary needs is such an
-//   error too, so the result never depends on the machine's memory.
+//   A header that claims more than the formats allow is such an error, on
+//   every machine.
 // - A stream's decoder memory is charged to the run's memory limit while the
 //   stream is decoded and given back when the pass ends, however it ends.
 #include <lzma.h>
@@ -47,6 +51,13 @@ namespace {
 // few MiB) are kept for the next stream.
 constexpr std::uint64_t KEPT_BETWEEN_STREAMS = std::uint64_t{16} << 20;
 
+// The most a valid stream can need, the same on every machine: the largest
+// dictionary either format can declare, 4 GiB - 1 (the 32-bit size of a
+// .lzma header; an .xz LZMA2 dictionary byte of 40, its largest), and room
+// for the decoder's own state and filters (about 64 KiB in liblzma).
+constexpr std::uint64_t MAX_DICTIONARY = 0xFFFF'FFFF;
+constexpr std::uint64_t MAX_STREAM_MEMORY = MAX_DICTIONARY + (std::uint64_t{1} << 20);
+
 const char* describe(lzma_ret ret) {
     switch (ret) {
         case LZMA_FORMAT_ERROR:
@@ -69,6 +80,9 @@ struct PassFailure {
     lzma_ret ret;
     // Set when the memory the stream needs exceeds the whole limit.
     std::uint64_t needed = 0;
+
+    // This machine could not hold a stream the formats allow.
+    [[nodiscard]] bool out_of_memory() const { return needed != 0 || ret == LZMA_MEM_ERROR; }
 };
 
 // The share of the run's memory limit one pass holds; given back when the
@@ -137,6 +151,9 @@ std::variant<std::size_t, PassFailure> decode_one_stream(lzma_stream& strm, Byte
         out.note_input(offset + in.size() - strm.avail_in);
         if (ret == LZMA_MEMLIMIT_ERROR) {
             const std::uint64_t needed = lzma_memusage(&strm);
+            if (needed > MAX_STREAM_MEMORY) {
+                return PassFailure{LZMA_OPTIONS_ERROR};
+            }
             if (!memory.hold(needed)) {
                 return PassFailure{ret, needed};
             }
@@ -183,7 +200,12 @@ void decode_pattern4_lzma(ByteView comp, DecodeBuffer& out, DecoderContext& ctx)
             continue;
         }
         const auto& failure = std::get<PassFailure>(outcome);
-        if (offset == 0 || failure.ret == LZMA_BUF_ERROR) {
+        // Other threads' buffers may have been all the system lacked: the
+        // committing thread tries once more before the run fails.
+        if (failure.ret == LZMA_MEM_ERROR && !ctx.may_wait()) {
+            throw DeferToCommitter{};
+        }
+        if (offset == 0 || failure.ret == LZMA_BUF_ERROR || failure.out_of_memory()) {
             fail_run(failure, ctx);
         }
         out.drop_back_to(pass_start);

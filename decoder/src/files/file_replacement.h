@@ -15,8 +15,9 @@ namespace zuv {
 
 class FileReplacement {
   public:
-    // Finds what stands at `target` (following symbolic links) and, for a
-    // regular or a missing file, opens a private temporary file beside it.
+    // Finds what stands at `target` (following symbolic links, once), keeps
+    // the folder it lies in open, and, for a regular or a missing file,
+    // opens a private temporary file beside it.
     explicit FileReplacement(const std::filesystem::path& target);
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
@@ -29,6 +30,8 @@ class FileReplacement {
     // Only a temporary file can: never called when writing directly.
     void truncate(std::uint64_t size);
     void copy_zone_from(const std::filesystem::path& archive);
+    // Fails, replacing nothing, when the name no longer holds what it held
+    // at the start.
     void commit();
 
   private:

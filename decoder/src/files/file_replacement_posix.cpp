@@ -8,6 +8,13 @@
 // target, and the folder is flushed: the target is at every moment the old
 // file or the whole new one.
 //
+// Another user who may write the folder must not steer where root's bytes,
+// owner and mode go. So the target's links are followed once, at the start;
+// the folder they lead to is opened then, and every later step works
+// relative to that descriptor and follows no link. Owner and mode are those
+// of the file checked at the start, and a name that no longer holds that file
+// (or, for a new file, holds one now) fails the commit and replaces nothing.
+//
 // - A symbolic link at the target is followed to the end of its chain; the
 //   file it names is replaced, or created when missing, and the link stays.
 // - A hard-linked target: the rename gives the new file to the target's name
@@ -26,10 +33,12 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
 
+#include "files/commit_hook.h"
 #include "files/file_replacement.h"
 #include "files/native_file.h"
 #include "files/platform_error.h"
@@ -40,30 +49,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int MAX_LINK_HOPS = 40;  // as many as Linux follows in one path
+#ifdef O_PATH
+// A folder the user may write and search but not list still takes the file.
+constexpr int FOLDER_ACCESS = O_PATH;
+#else
+constexpr int FOLDER_ACCESS = O_RDONLY;
+#endif
 constexpr auto READER_WAIT = std::chrono::seconds(5);
 constexpr auto READER_POLL = std::chrono::milliseconds(20);
-
-// The file that writing through `target` reaches: the links at the end of
-// the path followed. Links among its folders need no following, as the
-// rename goes through them.
-fs::path follow_links(const fs::path& target) {
-    fs::path path = target;
-    for (int hops = 0;; ++hops) {
-        struct stat status {};
-        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-            return path;
-        }
-        if (hops == MAX_LINK_HOPS) {
-            throw_write_error(target, std::errc::too_many_symbolic_link_levels);
-        }
-        std::error_code error;
-        const fs::path link = fs::read_symlink(path, error);
-        if (error) {
-            throw file_error(FileAccess::write, target, error);
-        }
-        path = link.is_absolute() ? link : path.parent_path() / link;
-    }
-}
 
 fs::path folder_of(const fs::path& file) {
     fs::path folder = file.parent_path();
@@ -85,14 +78,13 @@ mode_t new_file_mode() {
     return 0666 & ~mask;
 }
 
-// Tries fresh temporary names in `folder` until `create` finds one free;
-// returns the name it took. `create` is a system call that sets errno.
+// Tries fresh temporary names until `create` finds one free; returns the
+// name it took. `create` is a system call that sets errno.
 template <class Create>
-fs::path claim_temporary_name(const fs::path& folder, const fs::path& target,
-                              const Create& create) {
+std::string claim_temporary_name(const fs::path& target, const Create& create) {
     constexpr int ATTEMPTS = 16;
     for (int attempt = 1;; ++attempt) {
-        fs::path name = folder / temporary_name();
+        std::string name = temporary_name();
         if (create(name)) {
             return name;
         }
@@ -146,30 +138,126 @@ class SigpipeHeldBack {
 
 // The rename counts once the folder is on disk. It has happened by then and
 // cannot be undone, so a folder that cannot be flushed fails nothing.
-void sync_folder(const fs::path& folder) {
-    const NativeFile handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+void sync_folder(int folder) {
+    const NativeFile handle(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (handle.valid()) {
         ::fsync(handle.get());
+    }
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+[[noreturn]] void throw_changed(const fs::path& target) {
+    throw file_error(FileAccess::write, target, "the file at this path changed during the run");
+}
+
+// A path that ends in a separator names a folder, or nothing that can be
+// written.
+[[noreturn]] void refuse_folder_path(const fs::path& path, const fs::path& target) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        throw_write_error(target, std::errc::is_a_directory);
+    }
+    throw_write_error(target);
+}
+
+fs::path read_link_at(int folder, const std::string& name, const fs::path& target) {
+    std::string link(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlinkat(folder, name.c_str(), link.data(), link.size());
+        if (length < 0) {
+            throw_write_error(target);
+        }
+        if (static_cast<std::size_t>(length) < link.size()) {
+            link.resize(static_cast<std::size_t>(length));
+            return link;
+        }
+        link.resize(link.size() * 2);
     }
 }
 
 }  // namespace
 
 struct FileReplacement::State {
-    fs::path target;       // as given: named in every message
-    fs::path destination;  // the target with its links followed
+    fs::path target;    // as given: named in every message
+    NativeFile folder;  // the folder the target's links lead to, opened at the start
+    std::string name;   // the target's name in it
+    bool existed = false;
+    struct stat checked {};  // what stood at the name at the start, if anything
     bool direct = false;
     bool fifo = false;
     NativeFile file;
-    fs::path temporary;  // the temporary file's name while it has one
+    std::string temporary;  // the temporary file's name while it has one
+
+    // Follows the links at the end of the target's path, each one read
+    // relative to the folder it lies in, and keeps the last folder open.
+    // Links among the folders above need no following: opening goes through
+    // them.
+    void locate() {
+        fs::path path = target;
+        for (int hops = 0;; ++hops) {
+            if (path.filename().empty()) {
+                refuse_folder_path(path, target);
+            }
+            folder = NativeFile(
+                ::open(folder_of(path).c_str(), FOLDER_ACCESS | O_DIRECTORY | O_CLOEXEC));
+            if (!folder.valid()) {
+                throw_write_error(target);
+            }
+            name = path.filename().string();
+            if (::fstatat(folder.get(), name.c_str(), &checked, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT) {
+                    throw_write_error(target);
+                }
+                return;
+            }
+            if (!S_ISLNK(checked.st_mode)) {
+                existed = true;
+                return;
+            }
+            if (hops == MAX_LINK_HOPS) {
+                throw_write_error(target, std::errc::too_many_symbolic_link_levels);
+            }
+            const fs::path link = read_link_at(folder.get(), name, target);
+            path = link.is_absolute() ? link : folder_of(path) / link;
+        }
+    }
+
+    // Opens the checked file itself, never a link put in its place.
+    NativeFile open_checked(int flags) const {
+        NativeFile opened(::openat(folder.get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+        struct stat status {};
+        if (opened.valid() &&
+            (::fstat(opened.get(), &status) != 0 || !same_file(status, checked))) {
+            throw_changed(target);
+        }
+        if (!opened.valid() && errno == ELOOP) {
+            throw_changed(target);
+        }
+        return opened;
+    }
+
+    // At commit: the name still holds the file checked at the start, or
+    // still nothing.
+    void confirm_unchanged() const {
+        struct stat now {};
+        const bool exists = ::fstatat(folder.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!exists && errno != ENOENT) {
+            throw_write_error(target);
+        }
+        if (exists != existed || (exists && !same_file(now, checked))) {
+            throw_changed(target);
+        }
+    }
 
     // "May not be written" means to the user that writing into the file
     // fails: a read-only file, another user's file. Renaming over it would
     // succeed wherever the folder is writable, and replace a file its owner
     // protected. The check opens the file for writing, without truncating.
     void check_writable() const {
-        const NativeFile probe(
-            ::open(destination.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        const NativeFile probe = open_checked(O_WRONLY | O_NONBLOCK | O_NOCTTY);
         // A program running from the file makes it busy for writing; yet
         // replacing it is what the user asked for, and works.
         if (!probe.valid() && errno != ETXTBSY) {
@@ -178,12 +266,11 @@ struct FileReplacement::State {
     }
 
     void open_temporary() {
-        const fs::path folder = folder_of(destination);
 #ifdef O_TMPFILE
         // An unnamed file is linked in through /proc: without /proc it
         // never could be.
         if (::access("/proc/self/fd", X_OK) == 0) {
-            file = NativeFile(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+            file = NativeFile(::openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
             if (file.valid()) {
                 return;
             }
@@ -193,9 +280,9 @@ struct FileReplacement::State {
             }
         }
 #endif
-        temporary = claim_temporary_name(folder, target, [&](const fs::path& name) {
-            file = NativeFile(
-                ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        temporary = claim_temporary_name(target, [&](const std::string& candidate) {
+            file = NativeFile(::openat(folder.get(), candidate.c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             return file.valid();
         });
     }
@@ -203,8 +290,7 @@ struct FileReplacement::State {
     void open_direct() {
         const auto give_up = std::chrono::steady_clock::now() + READER_WAIT;
         for (;;) {
-            file = NativeFile(
-                ::open(destination.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            file = open_checked(O_WRONLY | O_NONBLOCK | O_NOCTTY);
             if (file.valid()) {
                 break;
             }
@@ -227,17 +313,16 @@ struct FileReplacement::State {
         }
     }
 
-    // The new file takes the old one's mode, and its owner and group where
-    // this user may give them (root may; others keep their own). A file
-    // that changes hands loses its set-user-ID and set-group-ID bits, which
-    // would run the program as its new owner. A new target gets the mode a
-    // created file gets.
+    // The new file takes the checked file's mode, and its owner and group
+    // where this user may give them (root may; others keep their own). A
+    // file that changes hands loses its set-user-ID and set-group-ID bits,
+    // which would run the program as its new owner. A new target gets the
+    // mode a created file gets.
     void take_target_metadata() const {
-        struct stat old {};
         mode_t mode = 0;
-        if (::stat(destination.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-            mode = old.st_mode & 07777;
-            if (::fchown(file.get(), old.st_uid, old.st_gid) != 0) {
+        if (existed) {
+            mode = checked.st_mode & 07777;
+            if (::fchown(file.get(), checked.st_uid, checked.st_gid) != 0) {
                 mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
             }
         } else {
@@ -251,38 +336,57 @@ struct FileReplacement::State {
 #ifdef O_TMPFILE
     void link_unnamed() {
         const std::string open_file = "/proc/self/fd/" + std::to_string(file.get());
-        temporary = claim_temporary_name(folder_of(destination), target, [&](const fs::path& name) {
-            return ::linkat(AT_FDCWD, open_file.c_str(), AT_FDCWD, name.c_str(),
+        temporary = claim_temporary_name(target, [&](const std::string& candidate) {
+            return ::linkat(AT_FDCWD, open_file.c_str(), folder.get(), candidate.c_str(),
                             AT_SYMLINK_FOLLOW) == 0;
         });
     }
 #endif
+
+    // A new file must not take the place of one that appeared meanwhile.
+    void put_in_place() const {
+        const int at = folder.get();
+#ifdef RENAME_NOREPLACE
+        if (!existed) {
+            if (::renameat2(at, temporary.c_str(), at, name.c_str(), RENAME_NOREPLACE) == 0) {
+                return;
+            }
+            if (errno == EEXIST) {
+                throw_changed(target);
+            }
+            // A file system without it: the check just made stands.
+            if (errno != EINVAL && errno != ENOSYS) {
+                throw_write_error(target);
+            }
+        }
+#endif
+        if (::renameat(at, temporary.c_str(), at, name.c_str()) != 0) {
+            throw_write_error(target);
+        }
+    }
 };
 
 FileReplacement::FileReplacement(const fs::path& target) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.target = target;
-    s.destination = follow_links(target);
-    struct stat status {};
-    if (::stat(s.destination.c_str(), &status) == 0) {
-        if (S_ISDIR(status.st_mode)) {
+    s.locate();
+    if (s.existed) {
+        if (S_ISDIR(s.checked.st_mode)) {
             throw_write_error(target, std::errc::is_a_directory);
         }
-        if (!S_ISREG(status.st_mode)) {
+        if (!S_ISREG(s.checked.st_mode)) {
             s.direct = true;
-            s.fifo = S_ISFIFO(status.st_mode);
+            s.fifo = S_ISFIFO(s.checked.st_mode);
             return;
         }
         s.check_writable();
-    } else if (errno != ENOENT) {
-        throw_write_error(target);
     }
     s.open_temporary();
 }
 
 FileReplacement::~FileReplacement() {
     if (!state_->temporary.empty()) {
-        ::unlink(state_->temporary.c_str());
+        ::unlinkat(state_->folder.get(), state_->temporary.c_str(), 0);
     }
 }
 
@@ -314,6 +418,7 @@ void FileReplacement::copy_zone_from(const fs::path& /*archive*/) {}
 
 void FileReplacement::commit() {
     State& s = *state_;
+    run_commit_hook();
     if (s.direct) {
         if (!s.file.valid()) {
             s.open_direct();
@@ -335,11 +440,10 @@ void FileReplacement::commit() {
     if (!s.file.close()) {
         throw_write_error(s.target);
     }
-    if (::rename(s.temporary.c_str(), s.destination.c_str()) != 0) {
-        throw_write_error(s.target);
-    }
+    s.confirm_unchanged();
+    s.put_in_place();
     s.temporary.clear();
-    sync_folder(folder_of(s.destination));
+    sync_folder(s.folder.get());
 }
 
 }  // namespace zuv

@@ -1,12 +1,22 @@
 // Replacing the output on Windows.
 //
 // The bytes go to a temporary file ".zuv-restore-<random>.tmp" in the
-// target's folder, removed unless the run succeeds (a killed run can leave
-// it). At commit it is flushed, given the archive's zone of origin, and put
-// in the target's place: by ReplaceFileW over an existing file, which keeps
-// the old file's attributes and security, and by MoveFileExW otherwise.
-// Another program that holds the target open is waited for a moment, then
-// named as the reason.
+// target's folder. Where the file system has hard links (NTFS) it is opened
+// delete-on-close, so that the system removes it however the process ends;
+// at commit the finished file is given the target's name as a second link,
+// and closing it removes only the temporary name. Elsewhere (FAT) it is
+// renamed into place, and a killed run can leave it behind. Before that it
+// is flushed, given the archive's zone of origin, and the attributes,
+// creation time and access rules of the file that stood at the target when
+// the run began. Another program that holds the target open is waited for a
+// moment, then named as the reason.
+//
+// Another user who may write the folder must not steer the file elsewhere:
+// the target's links are followed once, at the start, and the folder they
+// lead to is opened then without sharing its deletion, so that it cannot be
+// moved away, and the file gets its name relative to that handle. A name
+// that holds another file at commit than at the start (a link put in its
+// place, a file where there was none) fails the run and replaces nothing.
 //
 // - Every path goes to the wide-character calls in its full, normalised
 //   form, "\\?\"-prefixed when long (see win32::file_path).
@@ -18,11 +28,18 @@
 // - A device (NUL, CON) or a pipe is written directly, through the handle
 //   opened when the run begins.
 // - A read-only file, or one this user may not write, is refused.
+#include <aclapi.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "files/commit_hook.h"
 #include "files/file_replacement.h"
 #include "files/native_file.h"
 #include "files/platform_error.h"
@@ -44,10 +61,73 @@ void refuse_if_protected(const fs::path& target, DWORD attributes) {
     }
 }
 
-std::wstring folder_of(const std::wstring& file) {
-    const std::size_t end = file.find_last_of(L'\\');
-    return end == std::wstring::npos ? std::wstring(L".") : file.substr(0, end);
+[[noreturn]] void throw_changed(const fs::path& target) {
+    throw file_error(FileAccess::write, target, "the file at this path changed during the run");
 }
+
+// The layout of ntdll's FILE_LINK_INFORMATION and FILE_RENAME_INFORMATION:
+// a name for an open file, relative to a folder handle. The Win32 calls give
+// no new link to an open file, and wine's SetFileInformationByHandle ignores
+// the folder handle of a rename.
+struct NameInFolder {
+    BOOLEAN replace_if_exists;
+    HANDLE root_directory;
+    ULONG name_length;  // in bytes
+    WCHAR name[1];
+};
+struct IoStatus {
+    LONG_PTR status;
+    ULONG_PTR information;
+};
+enum class NewName : ULONG { rename = 10, link = 11 };  // FILE_INFORMATION_CLASS
+
+// Gives the open `file` the name `name` in `folder`, as its only name or as
+// one more: ERROR_SUCCESS or the Win32 error.
+DWORD name_in_folder(HANDLE file, HANDLE folder, const std::wstring& name, bool replace,
+                     NewName how) {
+    using SetInformationFile = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, ULONG);
+    using StatusToError = ULONG(WINAPI*)(LONG);
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    const auto set_information = reinterpret_cast<SetInformationFile>(
+        reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtSetInformationFile")));
+    const auto to_error = reinterpret_cast<StatusToError>(
+        reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlNtStatusToDosError")));
+    if (set_information == nullptr || to_error == nullptr) {
+        return ERROR_CALL_NOT_IMPLEMENTED;
+    }
+    const std::size_t name_bytes = name.size() * sizeof(wchar_t);
+    std::vector<std::byte> buffer(offsetof(NameInFolder, name) + name_bytes);
+    NameInFolder info{static_cast<BOOLEAN>(replace), folder, static_cast<ULONG>(name_bytes), {}};
+    std::memcpy(buffer.data(), &info, offsetof(NameInFolder, name));
+    std::memcpy(buffer.data() + offsetof(NameInFolder, name), name.data(), name_bytes);
+    IoStatus io{};
+    const LONG status = set_information(file, &io, buffer.data(), static_cast<ULONG>(buffer.size()),
+                                        static_cast<ULONG>(how));
+    return status >= 0 ? ERROR_SUCCESS : to_error(status);
+}
+
+// NTFS has hard links whether or not the system says so (wine does not).
+bool has_hard_links(HANDLE folder) {
+    DWORD flags = 0;
+    wchar_t system_name[MAX_PATH + 1] = {};
+    return ::GetVolumeInformationByHandleW(folder, nullptr, 0, nullptr, nullptr, &flags,
+                                           system_name, MAX_PATH + 1) != 0 &&
+           ((flags & FILE_SUPPORTS_HARD_LINKS) != 0 || std::wstring(system_name) == L"NTFS");
+}
+
+// The file that stood at the target when the run began.
+struct CheckedFile {
+    bool existed = false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    // Its access rules, when they could be read and it is no link.
+    std::unique_ptr<void, decltype(&::LocalFree)> security{nullptr, &::LocalFree};
+
+    [[nodiscard]] bool is(const BY_HANDLE_FILE_INFORMATION& other) const {
+        return other.dwVolumeSerialNumber == info.dwVolumeSerialNumber &&
+               other.nFileIndexHigh == info.nFileIndexHigh &&
+               other.nFileIndexLow == info.nFileIndexLow;
+    }
+};
 
 void write_all(HANDLE file, ByteView bytes, const fs::path& target) {
     while (!bytes.empty()) {
@@ -65,8 +145,11 @@ void write_all(HANDLE file, ByteView bytes, const fs::path& target) {
 struct FileReplacement::State {
     fs::path target;           // as given: named in every message
     std::wstring destination;  // the file to replace, links followed
-    bool target_exists = false;
     bool direct = false;
+    NativeFile folder;  // the destination's folder, opened at the start
+    std::wstring name;  // the destination's name in it
+    CheckedFile checked;
+    bool delete_on_close = false;
     NativeFile file;
     std::wstring temporary;  // the temporary file's name until it is in place
     std::string zone;        // the archive's zone of origin, if any
@@ -91,7 +174,6 @@ struct FileReplacement::State {
             if (std::wstring resolved = win32::final_path(probe.get()); !resolved.empty()) {
                 destination = std::move(resolved);
             }
-            target_exists = true;
             return;
         }
         const DWORD error = ::GetLastError();
@@ -102,7 +184,6 @@ struct FileReplacement::State {
         const DWORD attributes = ::GetFileAttributesW(destination.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES) {
             refuse_if_protected(target, attributes);
-            target_exists = true;
         }
         if (error == ERROR_ACCESS_DENIED) {
             throw_write_error(target, std::errc::permission_denied);
@@ -115,15 +196,71 @@ struct FileReplacement::State {
         }
     }
 
+    // Opened without sharing its deletion, the folder cannot be moved or
+    // removed while the run holds it.
+    void open_folder() {
+        // The destination is a full path: its folder ends at the last
+        // separator, kept for a drive's root ("C:\\").
+        const std::size_t end = destination.find_last_of(L'\\');
+        name = destination.substr(end + 1);
+        std::wstring folder_path = destination.substr(0, end);
+        if (folder_path.ends_with(L':')) {
+            folder_path += L'\\';
+        }
+        folder = NativeFile(::CreateFileW(folder_path.c_str(), FILE_TRAVERSE | SYNCHRONIZE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!folder.valid()) {
+            throw_write_error(target);
+        }
+    }
+
+    // What the name holds now, the name itself when it is a link: opened for
+    // deletion, so that another program holding it shows.
+    [[nodiscard]] NativeFile open_name(DWORD& error) const {
+        NativeFile opened(::CreateFileW(
+            destination.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        error = opened.valid() ? ERROR_SUCCESS : ::GetLastError();
+        return opened;
+    }
+
+    void record_checked() {
+        const NativeFile opened(::CreateFileW(
+            destination.c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!opened.valid()) {
+            if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
+                throw_write_error(target);
+            }
+            return;
+        }
+        if (::GetFileInformationByHandle(opened.get(), &checked.info) == 0) {
+            throw_write_error(target);
+        }
+        checked.existed = true;
+        PSECURITY_DESCRIPTOR security = nullptr;
+        if ((checked.info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+            ::GetSecurityInfo(opened.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &security) == ERROR_SUCCESS) {
+            checked.security.reset(security);
+        }
+    }
+
     void open_temporary() {
         constexpr int ATTEMPTS = 16;
-        const std::wstring folder = folder_of(destination);
+        delete_on_close = has_hard_links(folder.get());
+        const std::wstring folder_path = destination.substr(0, destination.size() - name.size());
         for (int attempt = 1;; ++attempt) {
-            const std::string name = temporary_name();
-            std::wstring path = rules::extended_length_path(folder + L"\\" +
-                                                            std::wstring(name.begin(), name.end()));
-            file = NativeFile(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+            const std::string random_name = temporary_name();
+            std::wstring path = rules::extended_length_path(
+                folder_path + std::wstring(random_name.begin(), random_name.end()));
+            file = NativeFile(::CreateFileW(
+                path.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr, CREATE_NEW,
+                FILE_ATTRIBUTE_NORMAL | (delete_on_close ? FILE_FLAG_DELETE_ON_CLOSE : 0),
+                nullptr));
             if (file.valid()) {
                 temporary = std::move(path);
                 return;
@@ -134,15 +271,53 @@ struct FileReplacement::State {
         }
     }
 
+    // Attributes, creation time and access rules of the file checked at the
+    // start, as ReplaceFileW would carry them over. The rules are best
+    // effort: a file system without them (FAT) has none to carry.
+    void take_checked_metadata() const {
+        if (!checked.existed ||
+            (checked.info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            return;
+        }
+        constexpr DWORD CARRIED = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        FILE_BASIC_INFO basic{};
+        basic.CreationTime.LowPart = checked.info.ftCreationTime.dwLowDateTime;
+        basic.CreationTime.HighPart = static_cast<LONG>(checked.info.ftCreationTime.dwHighDateTime);
+        const DWORD attributes = checked.info.dwFileAttributes & CARRIED;
+        basic.FileAttributes = attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
+        if (::SetFileInformationByHandle(file.get(), FileBasicInfo, &basic, sizeof basic) == 0) {
+            throw_write_error(target);
+        }
+        PACL rules_list = nullptr;
+        BOOL present = FALSE;
+        BOOL defaulted = FALSE;
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        if (checked.security &&
+            ::GetSecurityDescriptorDacl(checked.security.get(), &present, &rules_list,
+                                        &defaulted) != 0 &&
+            present != 0 &&
+            ::GetSecurityDescriptorControl(checked.security.get(), &control, &revision) != 0) {
+            const SECURITY_INFORMATION what =
+                DACL_SECURITY_INFORMATION |
+                ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                    : UNPROTECTED_DACL_SECURITY_INFORMATION);
+            ::SetSecurityInfo(file.get(), SE_FILE_OBJECT, what, nullptr, nullptr, rules_list,
+                              nullptr);
+        }
+    }
+
     // Best effort: a file system without streams (FAT) carries no zone, and
     // Windows itself marks no download there either.
     void write_zone() const {
         if (zone.empty()) {
             return;
         }
-        const NativeFile stream(::CreateFileW((temporary + ZONE_STREAM).c_str(), GENERIC_WRITE, 0,
-                                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                              nullptr));
+        // Sharing deletion, as the file may be open delete-on-close.
+        const NativeFile stream(::CreateFileW((temporary + ZONE_STREAM).c_str(), GENERIC_WRITE,
+                                              FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
         DWORD written = 0;
         if (stream.valid()) {
             ::WriteFile(stream.get(), zone.data(), static_cast<DWORD>(zone.size()), &written,
@@ -150,34 +325,33 @@ struct FileReplacement::State {
         }
     }
 
-    // One attempt: ERROR_SUCCESS, or why it failed. Whether another program
-    // holds the target is found by opening it for deletion first, as a
-    // failed ReplaceFileW may leave temporary files of its own behind
-    // (wine's does).
-    DWORD try_put_in_place() {
-        if (!target_exists) {
-            return ::MoveFileExW(temporary.c_str(), destination.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0
-                       ? ERROR_SUCCESS
-                       : ::GetLastError();
-        }
+    // One attempt: ERROR_SUCCESS, or why it failed. The name must still hold
+    // the file checked at the start, or still nothing; another program that
+    // holds it shows as its open for deletion fails.
+    DWORD try_put_in_place() const {
         DWORD error = ERROR_SUCCESS;
         {
-            const NativeFile probe(::CreateFileW(
-                destination.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (!probe.valid()) {
-                error = ::GetLastError();
+            const NativeFile now = open_name(error);
+            BY_HANDLE_FILE_INFORMATION info{};
+            if (now.valid() &&
+                (!checked.existed || ::GetFileInformationByHandle(now.get(), &info) == 0 ||
+                 !checked.is(info))) {
+                throw_changed(target);
+            }
+            if (error == ERROR_FILE_NOT_FOUND) {
+                if (checked.existed) {
+                    throw_changed(target);
+                }
+                error = ERROR_SUCCESS;
             }
         }
-        if (error == ERROR_SUCCESS &&
-            ::ReplaceFileW(destination.c_str(), temporary.c_str(), nullptr,
-                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) == 0) {
-            error = ::GetLastError();
+        if (error != ERROR_SUCCESS) {
+            return error;
         }
-        if (error == ERROR_FILE_NOT_FOUND) {
-            target_exists = false;  // removed meanwhile: a new file
-            return try_put_in_place();
+        error = name_in_folder(file.get(), folder.get(), name, checked.existed,
+                               delete_on_close ? NewName::link : NewName::rename);
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+            throw_changed(target);
         }
         return error;
     }
@@ -191,7 +365,7 @@ struct FileReplacement::State {
             }
             const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - start);
-            switch (rules::after_failed_replace(error, target_exists, waited)) {
+            switch (rules::after_failed_replace(error, checked.existed, waited)) {
                 case rules::AfterFailedReplace::retry:
                     ::Sleep(static_cast<DWORD>(rules::REPLACE_PAUSE.count()));
                     break;
@@ -213,15 +387,19 @@ FileReplacement::FileReplacement(const fs::path& target) : state_(std::make_uniq
     s.destination = win32::file_path(target);
     s.inspect_target();
     if (!s.direct) {
+        s.open_folder();
+        s.record_checked();
         s.open_temporary();
     }
 }
 
 FileReplacement::~FileReplacement() {
-    state_->file.close();
-    if (!state_->temporary.empty()) {
-        ::DeleteFileW(state_->temporary.c_str());
+    State& s = *state_;
+    if (!s.temporary.empty() && s.file.valid() && !s.delete_on_close) {
+        FILE_DISPOSITION_INFO remove{TRUE};
+        ::SetFileInformationByHandle(s.file.get(), FileDispositionInfo, &remove, sizeof remove);
     }
+    s.file.close();
 }
 
 bool FileReplacement::writes_directly() const { return state_->direct; }
@@ -259,18 +437,24 @@ void FileReplacement::copy_zone_from(const fs::path& archive) {
 
 void FileReplacement::commit() {
     State& s = *state_;
+    run_commit_hook();
     if (s.direct) {
         if (!s.file.close()) {
             throw_write_error(s.target);
         }
         return;
     }
-    if (::FlushFileBuffers(s.file.get()) == 0 || !s.file.close()) {
+    if (::FlushFileBuffers(s.file.get()) == 0) {
         throw_write_error(s.target);
     }
     s.write_zone();
+    s.take_checked_metadata();
     s.put_in_place();
+    // A delete-on-close file loses only its temporary name here.
     s.temporary.clear();
+    if (!s.file.close()) {
+        throw_write_error(s.target);
+    }
 }
 
 }  // namespace zuv

@@ -3,7 +3,9 @@
 #include <cerrno>
 
 #ifdef _WIN32
-#include "files/win32_file.h"
+#include <windows.h>
+
+#include "files/utf8_text.h"
 #include "files/windows_rules.h"
 #endif
 

@@ -1,5 +1,6 @@
 #include "files/win32_file.h"
 
+#include "files/utf8_text.h"
 #include "files/windows_rules.h"
 
 namespace zuv::win32 {

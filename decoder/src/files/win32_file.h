@@ -1,10 +1,9 @@
-// Windows only: turning paths and texts into the forms the wide-character
-// calls take and give.
+// Windows only: turning paths into the forms the wide-character calls take
+// and give (texts: zuv/utf8_text.h).
 #pragma once
 
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 #include "files/native_file.h"
 
@@ -18,7 +17,5 @@ std::wstring file_path(const std::filesystem::path& path);
 // The path of the file `file` is open on, every link followed, in the
 // "\\?\" form; empty when the system cannot tell.
 std::wstring final_path(HANDLE file);
-
-std::string utf8(std::wstring_view text);
 
 }  // namespace zuv::win32
