@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace zuv::app {
@@ -135,8 +136,11 @@ LogPosition LogPanel::position_at(QPoint point) const {
     if (lines_.count() == 0) {
         return {};
     }
-    const qsizetype row = std::max(0, point.y() - MARGIN) / line_spacing();
-    const qsizetype index = std::min(first_shown() + row, lines_.count() - 1);
+    // Above or below the panel, the line just out of sight: dragging there
+    // scrolls.
+    const auto row = static_cast<qsizetype>(
+        std::floor(static_cast<double>(point.y() - MARGIN) / line_spacing()));
+    const qsizetype index = std::clamp<qsizetype>(first_shown() + row, 0, lines_.count() - 1);
     QTextLayout layout;
     lay_out(layout, index);
     return {index, layout.lineAt(0).xToCursor(point.x() - text_left())};

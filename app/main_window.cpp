@@ -145,10 +145,15 @@ void MainWindow::add_button_row(QGridLayout& grid, int row) {
     show_folder_button_->setAutoDefault(true);
     hide_keeping_space(*show_folder_button_);
 
+    // The progress (during a run) and "Show in folder" (after a success) are
+    // never shown together: they share one place, which keeps its size
+    // whichever of them is there, so the window never widens.
+    auto* shared_place = new QGridLayout;
+    shared_place->addWidget(progress_view_, 0, 0);
+    shared_place->addWidget(show_folder_button_, 0, 0, Qt::AlignRight);
     auto* button_row = new QHBoxLayout;
     button_row->addWidget(decompress_button_);
-    button_row->addWidget(progress_view_, 1);
-    button_row->addWidget(show_folder_button_);
+    button_row->addLayout(shared_place, 1);
     grid.addLayout(button_row, row, 0, 1, 3);
 }
 

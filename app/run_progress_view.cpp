@@ -12,6 +12,8 @@ namespace {
 // Tenths of a percent: the bar moves even inside one large record, and the
 // share of a multi-gigabyte archive still fits an int.
 constexpr int BAR_STEPS = 1000;
+// The widest size in any unit: "1023.0 MiB".
+constexpr std::uint64_t LONG_SIZE = std::uint64_t{1023} << 20;
 
 // "1.5 MiB": binary units, at most one decimal.
 QString data_size(std::uint64_t bytes) {
@@ -26,13 +28,17 @@ RunProgressView::RunProgressView(QWidget* parent)
     bar_->setObjectName(QStringLiteral("progressBar"));
     bar_->setAccessibleName(QStringLiteral("Share of the archive decoded"));
     bar_->setRange(0, BAR_STEPS);
+    // Room for the longest text too: the bar shows it inside.
+    bar_->setMinimumWidth(
+        bar_->fontMetrics().horizontalAdvance(QStringLiteral("100% of ") + data_size(LONG_SIZE)) +
+        bar_->fontMetrics().averageCharWidth() * 2);
     details_->setObjectName(QStringLiteral("progressDetails"));
     // A name of its own would hide the label's text from screen readers, so
     // the text goes into the description too.
     details_->setAccessibleName(QStringLiteral("Progress details"));
     // Room for long details from the start, so the bar keeps its width as
     // the numbers grow.
-    constexpr Progress LONG_DETAILS{1, 1, 99'999, std::uint64_t{1023} << 20};
+    constexpr Progress LONG_DETAILS{1, 1, 99'999, LONG_SIZE};
     details_->setMinimumWidth(
         details_->fontMetrics().horizontalAdvance(progress_details(LONG_DETAILS)));
     auto* row = new QHBoxLayout(this);
