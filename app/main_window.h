@@ -35,7 +35,8 @@ class MainWindow : public QWidget {
 
   protected:
     // Closing during a run cancels it and closes at once: the decoder stops
-    // within a fraction of a second and writes nothing.
+    // within a fraction of a second and writes nothing. Once it is finishing
+    // (putting the output in place) the run ends as it would have anyway.
     void closeEvent(QCloseEvent* event) override;
 
   private:

@@ -1,5 +1,6 @@
 // The window's dealings with the desktop around it: the browse dialogs,
 // files dragged in, the output's folder, and how the log shows outcomes.
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -292,6 +293,35 @@ class DesktopTest : public QObject {
         QVERIFY(error != success);
         QVERIFY(error.red() > error.green());
         QVERIFY(success.green() > success.red());
+    }
+
+    // The log's own selection: Shift with the arrow keys, the mouse, and
+    // Ctrl+C for what is selected.
+    void the_log_selects_and_copies_by_keys_and_mouse() {
+        LogPanel log;
+        log.write("first line\nsecond line\nthird");
+        log.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        log.setFocus();
+        QTest::keyClick(&log, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(&log, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(&log, Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClick(&log, Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(log.selected_text(), QStringLiteral("first line\nsecond lin"));
+        QTest::keyClick(&log, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("first line\nsecond lin"));
+        QTest::keyClick(&log, Qt::Key_Right);  // without Shift: no selection
+        QCOMPARE(log.selected_text(), QString());
+
+        // From the start of the second line to beyond the end of the third.
+        QWidget* area = log.viewport();
+        const auto middle_of_line = [&log](int line) {
+            return (2 * line + 1) * log.fontMetrics().lineSpacing() / 2;
+        };
+        QTest::mousePress(area, Qt::LeftButton, {}, QPoint(1, middle_of_line(1)));
+        QTest::mouseMove(area, QPoint(area->width() - 2, middle_of_line(2)));
+        QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(area->width() - 2, middle_of_line(2)));
+        QCOMPARE(log.selected_text(), QStringLiteral("second line\nthird"));
     }
 
     // Lines added after Ctrl+A stay out of the selection.
