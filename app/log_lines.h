@@ -1,6 +1,7 @@
 // The log's lines, stored compactly: their UTF-8 bytes back to back in one
-// array, where each line ends, and one byte for its colour. A line costs its
-// length plus nine bytes, so a run of millions of records fits in memory.
+// array, where each line ends in it and in the text, and one byte for its
+// colour. A line costs its length plus 17 bytes, so a run of millions of
+// records fits in memory.
 #pragma once
 
 #include <QByteArray>
@@ -36,10 +37,22 @@ class LogLines {
     // The text from `from` to `to` (in either order), lines joined by '\n'.
     [[nodiscard]] QString text(LogPosition from, LogPosition to) const;
 
+    // Places as offsets into that text from the start, in UTF-16 units, each
+    // line break one: the offsets screen readers use.
+    [[nodiscard]] qsizetype offset_of(LogPosition position) const;
+    // The place at `offset`, kept within the text.
+    [[nodiscard]] LogPosition position_of(qsizetype offset) const;
+    [[nodiscard]] qsizetype length() const { return text_ends_.isEmpty() ? 0 : text_ends_.last(); }
+
   private:
-    QByteArray bytes_;       // every line's bytes, no separators
-    QList<qsizetype> ends_;  // where each line's bytes end in bytes_
-    QByteArray tones_;       // one Tone per line
+    [[nodiscard]] qsizetype text_start(qsizetype index) const {
+        return index == 0 ? 0 : text_ends_.at(index - 1) + 1;
+    }
+
+    QByteArray bytes_;            // every line's bytes, no separators
+    QList<qsizetype> ends_;       // where each line's bytes end in bytes_
+    QList<qsizetype> text_ends_;  // where each line ends in the whole text
+    QByteArray tones_;            // one Tone per line
 };
 
 }  // namespace zuv::app

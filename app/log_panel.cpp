@@ -1,5 +1,6 @@
 #include "log_panel.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "log_panel_accessible.h"
 
 namespace zuv::app {
 namespace {
@@ -45,6 +48,11 @@ qsizetype step(const QString& line, qsizetype column, int direction) {
 }  // namespace
 
 LogPanel::LogPanel(QWidget* parent) : QAbstractScrollArea(parent) {
+    static const bool accessible_panel_known = [] {
+        QAccessible::installFactory(accessible_log_panel);
+        return true;
+    }();
+    static_cast<void>(accessible_panel_known);
     setObjectName(QStringLiteral("-LOG-"));
     setAccessibleName(QStringLiteral("Log"));
     setFocusPolicy(Qt::StrongFocus);
@@ -66,7 +74,12 @@ LogPanel::LogPanel(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void LogPanel::write(const QString& text) {
     const qsizetype first_new = lines_.count();
+    const qsizetype text_end = lines_.length();
     lines_.append(text.toUtf8(), tone_of(text));
+    // A screen reader hears of each write, not of each line: one event per batch.
+    QAccessibleTextInsertEvent added(this, static_cast<int>(text_end),
+                                     first_new == 0 ? text : QLatin1Char('\n') + text);
+    QAccessible::updateAccessibility(&added);
     for (qsizetype index = first_new; index < lines_.count(); ++index) {
         if (const qsizetype bytes = lines_.line_bytes(index).size(); bytes > longest_bytes_) {
             longest_bytes_ = bytes;
@@ -100,7 +113,13 @@ qsizetype LogPanel::first_shown() const { return verticalScrollBar()->value(); }
 void LogPanel::select_all() {
     anchor_ = {};
     caret_ = lines_.end();
+    report_caret();
     viewport()->update();
+}
+
+void LogPanel::select(LogPosition anchor, LogPosition caret) {
+    anchor_ = anchor;
+    place_caret(caret, true);
 }
 
 void LogPanel::copy() const {
@@ -144,6 +163,21 @@ LogPosition LogPanel::position_at(QPoint point) const {
     QTextLayout layout;
     lay_out(layout, index);
     return {index, layout.lineAt(0).xToCursor(point.x() - text_left())};
+}
+
+QRect LogPanel::character_rect(LogPosition position) const {
+    if (lines_.count() == 0) {
+        return {};
+    }
+    QTextLayout layout;
+    lay_out(layout, position.line);
+    const QTextLine line = layout.lineAt(0);
+    const auto column = static_cast<int>(position.column);
+    const qreal left = line.cursorToX(column);
+    const qreal right = column < layout.text().size() ? line.cursorToX(column + 1) : left;
+    const auto row = static_cast<int>(position.line - first_shown());
+    return QRectF(text_left() + left, MARGIN + row * line_spacing(), right - left, line_spacing())
+        .toAlignedRect();
 }
 
 std::optional<LogPosition> LogPanel::moved_caret(const QKeyEvent& key) const {
@@ -190,23 +224,34 @@ void LogPanel::place_caret(LogPosition position, bool extend) {
     if (!extend) {
         anchor_ = position;
     }
-    scroll_to_caret();
+    scroll_to(caret_);
+    report_caret();
     viewport()->update();
 }
 
-void LogPanel::scroll_to_caret() {
+void LogPanel::report_caret() const {
+    QAccessibleTextCursorEvent moved(const_cast<LogPanel*>(this),
+                                     static_cast<int>(lines_.offset_of(caret_)));
+    QAccessible::updateAccessibility(&moved);
+    QAccessibleTextSelectionEvent selected(
+        const_cast<LogPanel*>(this), static_cast<int>(lines_.offset_of(std::min(anchor_, caret_))),
+        static_cast<int>(lines_.offset_of(std::max(anchor_, caret_))));
+    QAccessible::updateAccessibility(&selected);
+}
+
+void LogPanel::scroll_to(LogPosition position) {
     QScrollBar* rows = verticalScrollBar();
-    if (caret_.line < rows->value()) {
-        rows->setValue(static_cast<int>(caret_.line));
-    } else if (caret_.line >= rows->value() + lines_in_sight()) {
-        rows->setValue(static_cast<int>(caret_.line) - lines_in_sight() + 1);
+    if (position.line < rows->value()) {
+        rows->setValue(static_cast<int>(position.line));
+    } else if (position.line >= rows->value() + lines_in_sight()) {
+        rows->setValue(static_cast<int>(position.line) - lines_in_sight() + 1);
     }
     if (lines_.count() == 0) {
         return;
     }
     QTextLayout layout;
-    lay_out(layout, caret_.line);
-    const int x = static_cast<int>(layout.lineAt(0).cursorToX(static_cast<int>(caret_.column)));
+    lay_out(layout, position.line);
+    const int x = static_cast<int>(layout.lineAt(0).cursorToX(static_cast<int>(position.column)));
     QScrollBar* columns = horizontalScrollBar();
     const int width = viewport()->width() - 2 * MARGIN;
     if (x < columns->value()) {

@@ -46,6 +46,19 @@ class LogPanel : public QAbstractScrollArea {
     // Puts the selected text on the clipboard.
     void copy() const;
 
+    // For screen readers (LogPanelAccessible).
+    [[nodiscard]] const LogLines& lines() const { return lines_; }
+    [[nodiscard]] LogPosition anchor() const { return anchor_; }
+    [[nodiscard]] LogPosition caret() const { return caret_; }
+    // Selects from `anchor` to `caret`, and shows the caret.
+    void select(LogPosition anchor, LogPosition caret);
+    // Scrolls the least that brings `position` into sight.
+    void scroll_to(LogPosition position);
+    // The place under `point` of the viewport, the nearest line's if none.
+    [[nodiscard]] LogPosition position_at(QPoint point) const;
+    // Where the character at `position` is drawn in the viewport.
+    [[nodiscard]] QRect character_rect(LogPosition position) const;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -64,13 +77,12 @@ class LogPanel : public QAbstractScrollArea {
     [[nodiscard]] int text_left() const;
     // Line `index` laid out on one line, never wrapped.
     void lay_out(QTextLayout& layout, qsizetype index) const;
-    // The place under `point` of the viewport, the nearest line's if none.
-    [[nodiscard]] LogPosition position_at(QPoint point) const;
     // Where `key` moves the caret, or nothing for a key that does not move it.
     [[nodiscard]] std::optional<LogPosition> moved_caret(const QKeyEvent& key) const;
     // Moves the caret, and the anchor too unless the selection is extended.
     void place_caret(LogPosition position, bool extend);
-    void scroll_to_caret();
+    // Tells screen readers where the caret and the selection are now.
+    void report_caret() const;
     void update_scroll_bars();
     void paint_line(QPainter& painter, qsizetype index, int top) const;
 

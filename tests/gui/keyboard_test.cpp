@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <utility>
 #include <vector>
 
 #include "window_driver.h"
@@ -142,6 +143,48 @@ class KeyboardTest : public QObject {
                                 static_cast<QWidget*>(w.progress_details)}) {
             QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(widget->objectName()));
         }
+    }
+
+    // Screen readers read the log as text: a line or a word at a time, with
+    // the caret and the selection as offsets into the whole of it, in UTF-16
+    // units beyond ASCII too.
+    void screen_readers_read_the_log() {
+        LogPanel log;
+        log.write(QStringLiteral("Saving output to: b.exe\nOriginal size: 1"));
+        log.write(QStringLiteral("ERROR: Ünïcode 𝄞 here"));
+        QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(&log);
+        QVERIFY(panel != nullptr && panel->state().readOnly && panel->state().multiLine);
+        QAccessibleTextInterface* text = panel->textInterface();
+        QVERIFY(text != nullptr);
+        QCOMPARE(text->characterCount(), log.text().size());
+        QCOMPARE(text->text(0, text->characterCount()), log.text());
+
+        const int second = static_cast<int>(log.text().indexOf(QLatin1String("Original")));
+        const int third = static_cast<int>(log.text().indexOf(QLatin1String("ERROR")));
+        int start = 0;
+        int end = 0;
+        QCOMPARE(text->textAtOffset(second + 3, QAccessible::LineBoundary, &start, &end),
+                 QStringLiteral("Original size: 1"));
+        QCOMPARE(std::pair(start, end), std::pair(second, third - 1));
+        QCOMPARE(text->textBeforeOffset(second, QAccessible::LineBoundary, &start, &end),
+                 QStringLiteral("Saving output to: b.exe"));
+        QCOMPARE(text->textAfterOffset(second, QAccessible::LineBoundary, &start, &end),
+                 QStringLiteral("ERROR: Ünïcode 𝄞 here"));
+        QCOMPARE(end, text->characterCount());
+        QCOMPARE(text->textAtOffset(second + 3, QAccessible::WordBoundary, &start, &end),
+                 QStringLiteral("Original"));
+        QCOMPARE(
+            text->textAtOffset(text->characterCount() - 2, QAccessible::WordBoundary, &start, &end),
+            QStringLiteral("here"));
+
+        text->setCursorPosition(second + 2);
+        QCOMPARE(log.caret(), (LogPosition{1, 2}));
+        QCOMPARE(text->selectionCount(), 0);
+        text->setSelection(0, third, text->characterCount());
+        QCOMPARE(log.selected_text(), QStringLiteral("ERROR: Ünïcode 𝄞 here"));
+        log.select_all();
+        text->selection(0, &start, &end);
+        QCOMPARE(std::pair(start, end), std::pair(0, text->characterCount()));
     }
 };
 
