@@ -1,9 +1,10 @@
 // Hands log lines from the decoding thread to the GUI thread. The worker
 // pushes one line at a time; the GUI thread takes everything queued so far in
-// one go, so a burst of lines costs one repaint, not one per line.
+// one go, so a burst of lines costs one repaint, not one per line. Lines wait
+// as their UTF-8 bytes in one array, a byte of overhead each.
 #pragma once
 
-#include <QStringList>
+#include <QByteArray>
 #include <mutex>
 #include <string_view>
 
@@ -15,12 +16,13 @@ class LineQueue {
     // that the caller wakes the reader once per batch, not once per line.
     bool push(std::string_view line);
 
-    // Every line pushed since the last call, oldest first.
-    QStringList take_all();
+    // Every line pushed since the last call, oldest first, each followed by
+    // '\n'; empty when none came.
+    QByteArray take_all();
 
   private:
     std::mutex mutex_;
-    QStringList lines_;
+    QByteArray lines_;  // each line followed by '\n'
 };
 
 }  // namespace zuv::app

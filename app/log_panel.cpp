@@ -1,77 +1,378 @@
 #include "log_panel.h"
 
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
+#include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTextBlock>
-#include <QtMath>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "log_panel_accessible.h"
 
 namespace zuv::app {
 namespace {
 
 constexpr int WIDTH_IN_CHARACTERS = 60;
 constexpr int HEIGHT_IN_LINES = 15;
+// Between the text and the panel's edge, where the focus frame goes.
+constexpr int MARGIN = 4;
+constexpr int FOCUS_FRAME_WIDTH = 2;
+constexpr qsizetype LINE_END = std::numeric_limits<qsizetype>::max();
 
-// Dark enough to read on a light background; bold, so the outcome does not
-// rest on colour alone.
-QTextCharFormat format_for(const QString& text) {
-    QTextCharFormat format;
+Tone tone_of(const QString& text) {
     if (text.startsWith(QLatin1String("ERROR:"))) {
-        format.setForeground(QColor(0xB7, 0x1C, 0x1C));
-        format.setFontWeight(QFont::Bold);
-    } else if (text.startsWith(QLatin1String("SUCCESS!"))) {
-        format.setForeground(QColor(0x1B, 0x5E, 0x20));
-        format.setFontWeight(QFont::Bold);
+        return Tone::Failure;
     }
-    return format;
+    if (text.startsWith(QLatin1String("SUCCESS!"))) {
+        return Tone::Success;
+    }
+    return Tone::Plain;
+}
+
+// The next or previous place in `line`, keeping surrogate pairs whole.
+qsizetype step(const QString& line, qsizetype column, int direction) {
+    column += direction;
+    if (column > 0 && column < line.size() && line.at(column).isLowSurrogate()) {
+        column += direction;
+    }
+    return column;
 }
 
 }  // namespace
 
-LogPanel::LogPanel(QWidget* parent) : QPlainTextEdit(parent) {
+LogPanel::LogPanel(QWidget* parent) : QAbstractScrollArea(parent) {
+    static const bool accessible_panel_known = [] {
+        QAccessible::installFactory(accessible_log_panel);
+        return true;
+    }();
+    static_cast<void>(accessible_panel_known);
     setObjectName(QStringLiteral("-LOG-"));
-    setReadOnly(true);
-    // Keyboard users can move through the log and copy from it too.
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setAccessibleName(QStringLiteral("Log"));
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
     // A fixed-pitch font makes "60 characters wide" exact.
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    bold_font_ = font();
+    bold_font_.setBold(true);
 
     const QFontMetrics metrics(font());
-    // The extra pixel: scrolled to the end, the panel keeps one below the
-    // last line, and without it only 14 lines would show.
-    const int padding = 2 * (frameWidth() + qCeil(document()->documentMargin())) + 1;
+    const int frame = 2 * frameWidth();
     // Room for the scroll bar too, so a long log does not narrow the lines.
     const int scroll_bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     setMinimumSize(metrics.horizontalAdvance(QString(WIDTH_IN_CHARACTERS, QLatin1Char('0'))) +
-                       padding + scroll_bar,
-                   metrics.lineSpacing() * HEIGHT_IN_LINES + padding);
+                       2 * MARGIN + frame + scroll_bar,
+                   line_spacing() * HEIGHT_IN_LINES + 2 * MARGIN + frame);
+    update_scroll_bars();
 }
 
 void LogPanel::write(const QString& text) {
-    // The view's cursor would grow with text inserted where it stands, so the
-    // lines go in through a cursor of their own and the view's is put back.
-    QTextCursor view = textCursor();
-    const int anchor = view.anchor();
-    const int position = view.position();
-
-    QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
-    const QTextCharFormat format = format_for(text);
-    end.setCharFormat(format);
-    bool first = document()->isEmpty();
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (!first) {
-            end.insertBlock(QTextBlockFormat(), format);
+    const qsizetype first_new = lines_.count();
+    const qsizetype text_end = lines_.length();
+    lines_.append(text.toUtf8(), tone_of(text));
+    // A screen reader hears of each write, not of each line: one event per batch.
+    QAccessibleTextInsertEvent added(this, static_cast<int>(text_end),
+                                     first_new == 0 ? text : QLatin1Char('\n') + text);
+    QAccessible::updateAccessibility(&added);
+    for (qsizetype index = first_new; index < lines_.count(); ++index) {
+        if (const qsizetype bytes = lines_.line_bytes(index).size(); bytes > longest_bytes_) {
+            longest_bytes_ = bytes;
+            widest_ =
+                std::max(widest_, QFontMetrics(font_of(index)).horizontalAdvance(line(index)));
         }
-        end.insertText(line, format);
-        first = false;
     }
+    update_scroll_bars();
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    viewport()->update();
+}
 
-    view.setPosition(anchor);
-    view.setPosition(position, QTextCursor::KeepAnchor);
-    setTextCursor(view);
-    QScrollBar* bar = verticalScrollBar();
-    bar->setValue(bar->maximum());
+QString LogPanel::text() const { return lines_.text({}, lines_.end()); }
+
+QColor LogPanel::colour_of(qsizetype index) const {
+    // Dark enough to read on a light background; bold, so the outcome does
+    // not rest on colour alone.
+    switch (lines_.tone(index)) {
+        case Tone::Failure:
+            return {0xB7, 0x1C, 0x1C};
+        case Tone::Success:
+            return {0x1B, 0x5E, 0x20};
+        case Tone::Plain:
+            break;
+    }
+    return palette().color(QPalette::Text);
+}
+
+qsizetype LogPanel::first_shown() const { return verticalScrollBar()->value(); }
+
+void LogPanel::select_all() {
+    anchor_ = {};
+    caret_ = lines_.end();
+    report_caret();
+    viewport()->update();
+}
+
+void LogPanel::select(LogPosition anchor, LogPosition caret) {
+    anchor_ = anchor;
+    place_caret(caret, true);
+}
+
+void LogPanel::copy() const {
+    if (const QString selected = selected_text(); !selected.isEmpty()) {
+        QGuiApplication::clipboard()->setText(selected);
+    }
+}
+
+const QFont& LogPanel::font_of(qsizetype index) const {
+    return lines_.tone(index) == Tone::Plain ? font() : bold_font_;
+}
+
+int LogPanel::line_spacing() const { return fontMetrics().lineSpacing(); }
+
+int LogPanel::lines_in_sight() const {
+    return std::max(1, (viewport()->height() - 2 * MARGIN) / line_spacing());
+}
+
+int LogPanel::text_left() const { return MARGIN - horizontalScrollBar()->value(); }
+
+void LogPanel::lay_out(QTextLayout& layout, qsizetype index) const {
+    layout.setText(line(index));
+    layout.setFont(font_of(index));
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+}
+
+LogPosition LogPanel::position_at(QPoint point) const {
+    if (lines_.count() == 0) {
+        return {};
+    }
+    // Above or below the panel, the line just out of sight: dragging there
+    // scrolls.
+    const auto row = static_cast<qsizetype>(
+        std::floor(static_cast<double>(point.y() - MARGIN) / line_spacing()));
+    const qsizetype index = std::clamp<qsizetype>(first_shown() + row, 0, lines_.count() - 1);
+    QTextLayout layout;
+    lay_out(layout, index);
+    return {index, layout.lineAt(0).xToCursor(point.x() - text_left())};
+}
+
+QRect LogPanel::character_rect(LogPosition position) const {
+    if (lines_.count() == 0) {
+        return {};
+    }
+    QTextLayout layout;
+    lay_out(layout, position.line);
+    const QTextLine line = layout.lineAt(0);
+    const auto column = static_cast<int>(position.column);
+    const qreal left = line.cursorToX(column);
+    const qreal right = column < layout.text().size() ? line.cursorToX(column + 1) : left;
+    const auto row = static_cast<int>(position.line - first_shown());
+    return QRectF(text_left() + left, MARGIN + row * line_spacing(), right - left, line_spacing())
+        .toAlignedRect();
+}
+
+std::optional<LogPosition> LogPanel::moved_caret(const QKeyEvent& key) const {
+    if (lines_.count() == 0) {
+        return std::nullopt;
+    }
+    const bool whole_log = key.modifiers().testFlag(Qt::ControlModifier);
+    const QString line = lines_.line(caret_.line);
+    const qsizetype last = lines_.count() - 1;
+    const auto on_line = [this](qsizetype index, qsizetype column) {
+        index = std::clamp<qsizetype>(index, 0, lines_.count() - 1);
+        return LogPosition{index, std::min(column, lines_.line(index).size())};
+    };
+    switch (key.key()) {
+        case Qt::Key_Left:
+            if (caret_.column > 0) {
+                return LogPosition{caret_.line, step(line, caret_.column, -1)};
+            }
+            return caret_.line > 0 ? on_line(caret_.line - 1, LINE_END) : caret_;
+        case Qt::Key_Right:
+            if (caret_.column < line.size()) {
+                return LogPosition{caret_.line, step(line, caret_.column, 1)};
+            }
+            return caret_.line < last ? LogPosition{caret_.line + 1, 0} : caret_;
+        case Qt::Key_Up:
+            return on_line(caret_.line - 1, caret_.column);
+        case Qt::Key_Down:
+            return on_line(caret_.line + 1, caret_.column);
+        case Qt::Key_PageUp:
+            return on_line(caret_.line - lines_in_sight(), caret_.column);
+        case Qt::Key_PageDown:
+            return on_line(caret_.line + lines_in_sight(), caret_.column);
+        case Qt::Key_Home:
+            return whole_log ? LogPosition{} : LogPosition{caret_.line, 0};
+        case Qt::Key_End:
+            return whole_log ? lines_.end() : LogPosition{caret_.line, line.size()};
+        default:
+            return std::nullopt;
+    }
+}
+
+void LogPanel::place_caret(LogPosition position, bool extend) {
+    caret_ = position;
+    if (!extend) {
+        anchor_ = position;
+    }
+    scroll_to(caret_);
+    report_caret();
+    viewport()->update();
+}
+
+void LogPanel::report_caret() const {
+    QAccessibleTextCursorEvent moved(const_cast<LogPanel*>(this),
+                                     static_cast<int>(lines_.offset_of(caret_)));
+    QAccessible::updateAccessibility(&moved);
+    QAccessibleTextSelectionEvent selected(
+        const_cast<LogPanel*>(this), static_cast<int>(lines_.offset_of(std::min(anchor_, caret_))),
+        static_cast<int>(lines_.offset_of(std::max(anchor_, caret_))));
+    QAccessible::updateAccessibility(&selected);
+}
+
+void LogPanel::scroll_to(LogPosition position) {
+    QScrollBar* rows = verticalScrollBar();
+    if (position.line < rows->value()) {
+        rows->setValue(static_cast<int>(position.line));
+    } else if (position.line >= rows->value() + lines_in_sight()) {
+        rows->setValue(static_cast<int>(position.line) - lines_in_sight() + 1);
+    }
+    if (lines_.count() == 0) {
+        return;
+    }
+    QTextLayout layout;
+    lay_out(layout, position.line);
+    const int x = static_cast<int>(layout.lineAt(0).cursorToX(static_cast<int>(position.column)));
+    QScrollBar* columns = horizontalScrollBar();
+    const int width = viewport()->width() - 2 * MARGIN;
+    if (x < columns->value()) {
+        columns->setValue(x);
+    } else if (x > columns->value() + width) {
+        columns->setValue(x - width);
+    }
+}
+
+void LogPanel::update_scroll_bars() {
+    const int in_sight = lines_in_sight();
+    QScrollBar* rows = verticalScrollBar();
+    rows->setPageStep(in_sight);
+    rows->setRange(0, static_cast<int>(std::max<qsizetype>(0, lines_.count() - in_sight)));
+    QScrollBar* columns = horizontalScrollBar();
+    const int width = viewport()->width() - 2 * MARGIN;
+    columns->setPageStep(width);
+    columns->setSingleStep(fontMetrics().averageCharWidth());
+    columns->setRange(0, std::max(0, widest_ - width));
+}
+
+void LogPanel::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(viewport());
+    const qsizetype end = std::min(lines_.count(), first_shown() + lines_in_sight() + 1);
+    int top = MARGIN;
+    for (qsizetype index = first_shown(); index < end; ++index, top += line_spacing()) {
+        paint_line(painter, index, top);
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), FOCUS_FRAME_WIDTH));
+        const int inset = FOCUS_FRAME_WIDTH / 2;
+        painter.drawRect(viewport()->rect().adjusted(inset, inset, -inset, -inset));
+    }
+}
+
+void LogPanel::paint_line(QPainter& painter, qsizetype index, int top) const {
+    QTextLayout layout;
+    lay_out(layout, index);
+    const QPointF origin(text_left(), top);
+    const LogPosition from = std::min(anchor_, caret_);
+    const LogPosition to = std::max(anchor_, caret_);
+    QList<QTextLayout::FormatRange> selection;
+    if (from.line <= index && index <= to.line && from != to) {
+        const qsizetype begin = index == from.line ? from.column : 0;
+        const qsizetype end = index == to.line ? to.column : layout.text().size();
+        QTextCharFormat highlight;
+        highlight.setBackground(palette().brush(QPalette::Highlight));
+        highlight.setForeground(palette().brush(QPalette::HighlightedText));
+        selection.append({static_cast<int>(begin), static_cast<int>(end - begin), highlight});
+        if (index < to.line) {  // the line break is selected too
+            painter.fillRect(QRectF(origin.x() + layout.lineAt(0).naturalTextWidth(), top,
+                                    fontMetrics().averageCharWidth(), line_spacing()),
+                             palette().brush(QPalette::Highlight));
+        }
+    }
+    painter.setPen(colour_of(index));
+    layout.draw(&painter, origin, selection);
+    if (hasFocus() && index == caret_.line) {
+        layout.drawCursor(&painter, origin, static_cast<int>(caret_.column));
+    }
+}
+
+void LogPanel::resizeEvent(QResizeEvent* event) {
+    const bool at_end = verticalScrollBar()->value() == verticalScrollBar()->maximum();
+    QAbstractScrollArea::resizeEvent(event);
+    update_scroll_bars();
+    if (at_end) {
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    }
+}
+
+void LogPanel::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::SelectAll)) {
+        select_all();
+    } else if (event->matches(QKeySequence::Copy)) {
+        copy();
+    } else if (const auto moved = moved_caret(*event)) {
+        place_caret(*moved, event->modifiers().testFlag(Qt::ShiftModifier));
+    } else {
+        QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void LogPanel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        place_caret(position_at(event->position().toPoint()),
+                    event->modifiers().testFlag(Qt::ShiftModifier));
+    }
+}
+
+void LogPanel::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons().testFlag(Qt::LeftButton)) {
+        place_caret(position_at(event->position().toPoint()), true);
+    }
+}
+
+void LogPanel::mouseReleaseEvent(QMouseEvent* event) {
+    // Where the desktop has a selection clipboard, a selection made with the
+    // mouse goes there, as in any text area.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (event->button() == Qt::LeftButton && clipboard->supportsSelection() && anchor_ != caret_) {
+        clipboard->setText(selected_text(), QClipboard::Selection);
+    }
+}
+
+void LogPanel::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* copy_action = menu.addAction(tr("&Copy"), QKeySequence::Copy, this, &LogPanel::copy);
+    copy_action->setEnabled(anchor_ != caret_);
+    menu.addAction(tr("Select All"), QKeySequence::SelectAll, this, &LogPanel::select_all);
+    menu.exec(event->globalPos());
+}
+
+void LogPanel::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void LogPanel::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 }  // namespace zuv::app

@@ -2,13 +2,27 @@
 // lines high at its smallest, that shows its last line after every write.
 // Failures and successes stand out in colour; the text itself is exactly the
 // lines written.
+//
+// Lines are kept compactly (LogLines) and only the lines in sight are laid
+// out and painted, so a write costs the same with ten lines or ten million,
+// and the window keeps up with a decoder that logs a line per record. The
+// panel has its own caret and selection: by mouse, by the arrow keys with
+// Shift, and Ctrl+A; Ctrl+C copies.
 #pragma once
 
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
+#include <QColor>
+#include <QFont>
+#include <optional>
+
+#include "log_lines.h"
+
+class QTextLayout;
 
 namespace zuv::app {
 
-class LogPanel : public QPlainTextEdit {
+class LogPanel : public QAbstractScrollArea {
+    Q_OBJECT
   public:
     explicit LogPanel(QWidget* parent = nullptr);
 
@@ -17,6 +31,70 @@ class LogPanel : public QPlainTextEdit {
     // begins "ERROR:" or "SUCCESS!" is coloured as a whole. What the user
     // has selected stays selected, and the new lines stay out of it.
     void write(const QString& text);
+
+    // Every line, joined by '\n'.
+    [[nodiscard]] QString text() const;
+    [[nodiscard]] qsizetype line_count() const { return lines_.count(); }
+    [[nodiscard]] QString line(qsizetype index) const { return lines_.line(index); }
+    // The colour line `index` is painted in.
+    [[nodiscard]] QColor colour_of(qsizetype index) const;
+    // The first line in sight.
+    [[nodiscard]] qsizetype first_shown() const;
+
+    [[nodiscard]] QString selected_text() const { return lines_.text(anchor_, caret_); }
+    void select_all();
+    // Puts the selected text on the clipboard.
+    void copy() const;
+
+    // For screen readers (LogPanelAccessible).
+    [[nodiscard]] const LogLines& lines() const { return lines_; }
+    [[nodiscard]] LogPosition anchor() const { return anchor_; }
+    [[nodiscard]] LogPosition caret() const { return caret_; }
+    // Selects from `anchor` to `caret`, and shows the caret.
+    void select(LogPosition anchor, LogPosition caret);
+    // Scrolls the least that brings `position` into sight.
+    void scroll_to(LogPosition position);
+    // The place under `point` of the viewport, the nearest line's if none.
+    [[nodiscard]] LogPosition position_at(QPoint point) const;
+    // Where the character at `position` is drawn in the viewport.
+    [[nodiscard]] QRect character_rect(LogPosition position) const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    [[nodiscard]] const QFont& font_of(qsizetype index) const;
+    [[nodiscard]] int line_spacing() const;
+    [[nodiscard]] int lines_in_sight() const;
+    [[nodiscard]] int text_left() const;
+    // Line `index` laid out on one line, never wrapped.
+    void lay_out(QTextLayout& layout, qsizetype index) const;
+    // Where `key` moves the caret, or nothing for a key that does not move it.
+    [[nodiscard]] std::optional<LogPosition> moved_caret(const QKeyEvent& key) const;
+    // Moves the caret, and the anchor too unless the selection is extended.
+    void place_caret(LogPosition position, bool extend);
+    // Tells screen readers where the caret and the selection are now.
+    void report_caret() const;
+    void update_scroll_bars();
+    void paint_line(QPainter& painter, qsizetype index, int top) const;
+
+    LogLines lines_;
+    QFont bold_font_;
+    // The widest line so far, in pixels. A line is measured only when it has
+    // more bytes than every earlier one: in a fixed-pitch font its width
+    // follows its length.
+    int widest_ = 0;
+    qsizetype longest_bytes_ = -1;
+    LogPosition anchor_;
+    LogPosition caret_;
 };
 
 }  // namespace zuv::app

@@ -1,6 +1,9 @@
 #include "main_window.h"
 
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -24,6 +27,7 @@ constexpr int BUTTON_WIDTH_IN_CHARACTERS = 12;
 
 const QString DECOMPRESS = QStringLiteral("Decompress");
 const QString CANCEL = QStringLiteral("Cancel");
+const QString FINISHING = QStringLiteral("Finishing…");
 
 // Sizes `button` for a caption area of 12 characters by one line, plus
 // whatever frame the style draws around it.
@@ -51,10 +55,23 @@ bool is_archive(const QString& path) {
 
 bool is_file(const QString& path) { return !QFileInfo(path).isDir(); }
 
+// Screen readers announce the window as a window, not as a pane in one.
+QAccessibleInterface* accessible_window(const QString& class_name, QObject* object) {
+    if (class_name == QLatin1String(MainWindow::staticMetaObject.className())) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent)
     : QWidget(parent), controller_(std::move(decompress)), desktop_(std::move(desktop)) {
+    static const bool accessible_window_known = [] {
+        QAccessible::installFactory(accessible_window);
+        return true;
+    }();
+    static_cast<void>(accessible_window_known);
     setWindowTitle(QStringLiteral("ZUV Decompressor"));
     auto* grid = new QGridLayout(this);
 
@@ -98,6 +115,7 @@ MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent
     connect(&controller_, &RunController::progress_changed, progress_view_,
             &RunProgressView::show_progress);
     connect(&controller_, &RunController::succeeded, this, &MainWindow::offer_folder_of);
+    connect(&controller_, &RunController::finishing, this, &MainWindow::show_finishing);
 }
 
 MainWindow::PathRow MainWindow::add_path_row(QGridLayout& grid, int row, const QString& caption,
@@ -125,12 +143,17 @@ void MainWindow::add_button_row(QGridLayout& grid, int row) {
     show_folder_button_ = new QPushButton(QStringLiteral("Show in folder"), this);
     show_folder_button_->setObjectName(QStringLiteral("showInFolderButton"));
     show_folder_button_->setAutoDefault(true);
-    show_folder_button_->hide();
+    hide_keeping_space(*show_folder_button_);
 
+    // The progress (during a run) and "Show in folder" (after a success) are
+    // never shown together: they share one place, which keeps its size
+    // whichever of them is there, so the window never widens.
+    auto* shared_place = new QGridLayout;
+    shared_place->addWidget(progress_view_, 0, 0);
+    shared_place->addWidget(show_folder_button_, 0, 0, Qt::AlignRight);
     auto* button_row = new QHBoxLayout;
     button_row->addWidget(decompress_button_);
-    button_row->addWidget(progress_view_, 1);
-    button_row->addWidget(show_folder_button_);
+    button_row->addLayout(shared_place, 1);
     grid.addLayout(button_row, row, 0, 1, 3);
 }
 
@@ -179,29 +202,47 @@ void MainWindow::browse_for_output() {
 }
 
 void MainWindow::show_running(bool running) {
+    if (running) {
+        focus_before_run_ = QApplication::focusWidget();
+    }
+    // Locking the inputs may move the focus to the button: Return there must
+    // not cancel the run that Return has just started. Done first, as a
+    // button that takes the focus while auto-default becomes the default.
+    decompress_button_->setAutoDefault(!running);
+    decompress_button_->setDefault(false);
     const std::array<QWidget*, 4> run_inputs{in_row_.input, in_row_.browse, out_row_.input,
                                              out_row_.browse};
     for (QWidget* widget : run_inputs) {
         widget->setEnabled(!running);
     }
+    decompress_button_->setEnabled(true);
     decompress_button_->setText(running ? CANCEL : DECOMPRESS);
     cancel_shortcut_->setEnabled(running);
     progress_view_->reset();
     progress_view_->setVisible(running);
     if (running) {
         show_folder_button_->hide();
+    } else if (focus_before_run_ != nullptr) {
+        focus_before_run_->setFocus(Qt::OtherFocusReason);
     }
 }
 
+void MainWindow::show_finishing() {
+    decompress_button_->setText(FINISHING);
+    decompress_button_->setEnabled(false);
+    cancel_shortcut_->setEnabled(false);
+}
+
 void MainWindow::offer_folder_of(const QString& out_path) {
-    output_folder_ = QFileInfo(out_path).absolutePath();
+    output_file_ = QFileInfo(out_path).absoluteFilePath();
     show_folder_button_->show();
 }
 
 void MainWindow::open_output_folder() {
-    if (!desktop_.open_url(QUrl::fromLocalFile(output_folder_))) {
-        log_->write(QStringLiteral("ERROR: Could not open the folder ") + output_folder_);
-    }
+    const QString folder = QDir::toNativeSeparators(QFileInfo(output_file_).absolutePath());
+    desktop_.show_in_folder(output_file_, this, [this, folder] {
+        log_->write(QStringLiteral("ERROR: Could not open the folder ") + folder);
+    });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

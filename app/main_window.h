@@ -2,12 +2,12 @@
 // to the run controller; what a press of "Decompress" does lives there.
 #pragma once
 
-#include <QDesktopServices>
-#include <QUrl>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
 #include "file_dialogs.h"
+#include "file_manager.h"
 #include "run_controller.h"
 
 class QGridLayout;
@@ -23,7 +23,8 @@ class RunProgressView;
 // The window's ways out to the desktop; tests put stand-ins here.
 struct Desktop {
     ChoosePath choose_path = choose_with_file_dialog;
-    std::function<bool(const QUrl& url)> open_url = QDesktopServices::openUrl;
+    std::function<void(const QString& file, QObject* context, const std::function<void()>& failed)>
+        show_in_folder = show_in_file_manager;
 };
 
 class MainWindow : public QWidget {
@@ -34,7 +35,8 @@ class MainWindow : public QWidget {
 
   protected:
     // Closing during a run cancels it and closes at once: the decoder stops
-    // within a fraction of a second and writes nothing.
+    // within a fraction of a second and writes nothing. Once it is finishing
+    // (putting the output in place) the run ends as it would have anyway.
     void closeEvent(QCloseEvent* event) override;
 
   private:
@@ -55,6 +57,7 @@ class MainWindow : public QWidget {
     void browse_for_archive();
     void browse_for_output();
     void show_running(bool running);
+    void show_finishing();
     void offer_folder_of(const QString& out_path);
     void open_output_folder();
 
@@ -68,7 +71,9 @@ class MainWindow : public QWidget {
     QShortcut* cancel_shortcut_ = nullptr;
     LogPanel* log_ = nullptr;
     QString last_archive_folder_;
-    QString output_folder_;
+    QString output_file_;
+    // Where the focus was as the run started: it goes back there after.
+    QPointer<QWidget> focus_before_run_;
 };
 
 }  // namespace zuv::app

@@ -50,7 +50,7 @@ void RunController::decompress(const QString& in_text, const QString& out_text) 
         }
     };
     const RunHooks hooks{[this](const Progress& progress) { progress_.store(progress); },
-                         &cancel_requested_};
+                         &cancel_requested_, [this] { emit finishing(); }};
     // Everything that can throw, the path conversion included, runs inside
     // the worker's try block: no exception reaches Qt.
     auto run = [decompress = decompress_, in_path, out_path = out_path_.toStdString(), log,
@@ -71,8 +71,9 @@ void RunController::decompress(const QString& in_text, const QString& out_text) 
 void RunController::cancel() { cancel_requested_ = true; }
 
 void RunController::drain_log() {
-    if (const QStringList lines = queue_.take_all(); !lines.isEmpty()) {
-        emit lines_written(lines.join(QLatin1Char('\n')));
+    if (QByteArray lines = queue_.take_all(); !lines.isEmpty()) {
+        lines.chop(1);  // the last line's '\n'
+        emit lines_written(QString::fromUtf8(lines));
     }
 }
 

@@ -41,7 +41,9 @@ class RunController : public QObject {
     void decompress(const QString& in_text, const QString& out_text);
 
     // Asks the running decoder to stop; the run then ends as usual, with the
-    // decoder's cancellation error as its closing line.
+    // decoder's cancellation error as its closing line. Once finishing() has
+    // been emitted the output is being put in place, and a cancel comes too
+    // late.
     void cancel();
 
     [[nodiscard]] bool is_running() const { return running_; }
@@ -53,6 +55,10 @@ class RunController : public QObject {
     void running_changed(bool running);
     // The decoder's latest report, a few times a second at most.
     void progress_changed(const zuv::Progress& progress);
+    // Every chunk has passed and the output is being put in place: the run
+    // can no longer be cancelled. Emitted from the worker, so receivers on
+    // the GUI thread get it queued, after the lines logged before it.
+    void finishing();
     // Just before running_changed(false), when the run restored its file.
     void succeeded(const QString& out_path);
     // From the worker: log lines wait in the queue. The controller's own

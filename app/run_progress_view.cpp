@@ -12,17 +12,33 @@ namespace {
 // Tenths of a percent: the bar moves even inside one large record, and the
 // share of a multi-gigabyte archive still fits an int.
 constexpr int BAR_STEPS = 1000;
+// The widest size in any unit: "1023.0 MiB".
+constexpr std::uint64_t LONG_SIZE = std::uint64_t{1023} << 20;
+
+// "1.5 MiB": binary units, at most one decimal.
+QString data_size(std::uint64_t bytes) {
+    return QLocale::c().formattedDataSize(static_cast<qint64>(bytes), 1,
+                                          QLocale::DataSizeIecFormat);
+}
 
 }  // namespace
 
 RunProgressView::RunProgressView(QWidget* parent)
     : QWidget(parent), bar_(new QProgressBar(this)), details_(new QLabel(this)) {
     bar_->setObjectName(QStringLiteral("progressBar"));
+    bar_->setAccessibleName(QStringLiteral("Share of the archive decoded"));
     bar_->setRange(0, BAR_STEPS);
+    // Room for the longest text too: the bar shows it inside.
+    bar_->setMinimumWidth(
+        bar_->fontMetrics().horizontalAdvance(QStringLiteral("100% of ") + data_size(LONG_SIZE)) +
+        bar_->fontMetrics().averageCharWidth() * 2);
     details_->setObjectName(QStringLiteral("progressDetails"));
+    // A name of its own would hide the label's text from screen readers, so
+    // the text goes into the description too.
+    details_->setAccessibleName(QStringLiteral("Progress details"));
     // Room for long details from the start, so the bar keeps its width as
     // the numbers grow.
-    constexpr Progress LONG_DETAILS{1, 1, 99'999, std::uint64_t{1023} << 20};
+    constexpr Progress LONG_DETAILS{1, 1, 99'999, LONG_SIZE};
     details_->setMinimumWidth(
         details_->fontMetrics().horizontalAdvance(progress_details(LONG_DETAILS)));
     auto* row = new QHBoxLayout(this);
@@ -34,7 +50,9 @@ RunProgressView::RunProgressView(QWidget* parent)
 
 void RunProgressView::reset() {
     bar_->setValue(0);
+    bar_->resetFormat();
     details_->clear();
+    details_->setAccessibleDescription({});
 }
 
 void RunProgressView::show_progress(const Progress& progress) {
@@ -43,13 +61,17 @@ void RunProgressView::show_progress(const Progress& progress) {
                              : static_cast<double>(progress.archive_decoded) /
                                    static_cast<double>(progress.archive_size);
     bar_->setValue(static_cast<int>(std::min(share, 1.0) * BAR_STEPS));
+    // The archive's size is the one total known for sure: the size it states
+    // for the restored file is only a hint, and may be wrong.
+    bar_->setFormat(QStringLiteral("%p% of ") + data_size(progress.archive_size));
     details_->setText(progress_details(progress));
+    details_->setAccessibleDescription(details_->text());
 }
 
 QString progress_details(const Progress& progress) {
-    const QString restored = QLocale::c().formattedDataSize(static_cast<qint64>(progress.restored),
-                                                            1, QLocale::DataSizeIecFormat);
-    return QStringLiteral("chunk %1, %2 restored").arg(progress.chunk).arg(restored);
+    return QStringLiteral("chunk %1, %2 restored")
+        .arg(progress.chunk)
+        .arg(data_size(progress.restored));
 }
 
 }  // namespace zuv::app

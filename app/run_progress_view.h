@@ -1,6 +1,6 @@
 // What the window shows of a run under way: a bar with the share of the
-// archive decoded so far, and beside it the record being decoded and how much
-// of the file is restored.
+// archive decoded so far and the archive's size ("75% of 4.0 MiB"), and
+// beside it the record being decoded and how much of the file is restored.
 #pragma once
 
 #include <QWidget>

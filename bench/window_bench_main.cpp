@@ -1,49 +1,157 @@
-// Times one restore through the real window (offscreen) against the same
-// restore called directly, best of three each, and prints both and their
-// ratio: the window's share of the time is its log panel and event handling.
+// The window against the console restorer on an archive of 262,144 stored
+// records of 256 bytes, one log line each: the window must end its run within
+// twice the console restorer's time plus one second, and never stall its
+// event loop for long. Both run back to back in each of five rounds (a shared
+// machine drifts from minute to minute); the medians and the median of the
+// rounds' ratios are printed, with the longest stall of the window's event
+// loop during its runs.
+//
+// Before that, the memory a log line costs, as resident memory before and
+// after writing a million lines, and the time they take: in the window's log
+// panel, and, for comparison, in a QPlainTextEdit fed the same lines in
+// batches, the other way to keep up with the decoder.
+//
+//   zuv_window_bench FOLDER
+//
+// The archive is made in FOLDER when missing; the outputs go there too.
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <string_view>
+#include <fstream>
+#include <functional>
+#include <vector>
 
+#include "log_panel.h"
 #include "main_window.h"
-#include "zuv/zuv.h"
+#include "zuv_encoder.h"
 
 namespace {
 
-QPushButton* decompress_button(const QWidget& window) {
-    for (QPushButton* button : window.findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("Decompress")) {
-            return button;
-        }
+constexpr int RECORDS = 262'144;
+constexpr std::size_t RECORD_SIZE = 256;
+constexpr int ROUNDS = 5;
+constexpr int MEMORY_LINES = 1'000'000;
+// Lines per write: what the window's queue hands over while the decoder runs
+// ahead of the GUI thread.
+constexpr int BATCH_LINES = 4096;
+
+void make_archive(const QString& path) {
+    const zuv::Bytes code = zuv::test::code_like_bytes(RECORDS * RECORD_SIZE);
+    std::vector<zuv::test::Record> records;
+    records.reserve(RECORDS);
+    for (int i = 0; i < RECORDS; ++i) {
+        records.push_back(
+            zuv::test::chunk(0, zuv::ByteView(code).subspan(i * RECORD_SIZE, RECORD_SIZE)));
     }
-    return nullptr;
+    const zuv::Bytes archive =
+        zuv::test::build_archive(records, static_cast<std::uint32_t>(code.size()));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(archive.data()),
+                   static_cast<qint64>(archive.size())) != static_cast<qint64>(archive.size())) {
+        std::fprintf(stderr, "ERROR: cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
 }
 
-double library_seconds(const QString& in, const QString& out) {
-    QElapsedTimer timer;
-    timer.start();
-    zuv::decompress_zuv(in.toStdString(), out.toStdString(), [](std::string_view) {});
+double seconds(const QElapsedTimer& timer) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
-double window_seconds(const QString& in, const QString& out) {
+double console_seconds(const QString& in, const QString& out) {
+    QProcess restore;
+    restore.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    restore.start(QStringLiteral(ZUV_RESTORE_PATH), {in, out});
+    if (!restore.waitForFinished(-1) || restore.exitCode() != 0) {
+        std::fputs("ERROR: zuv-restore failed\n", stderr);
+        std::exit(1);
+    }
+    return seconds(timer);
+}
+
+struct WindowRun {
+    double seconds = 0;
+    double longest_stall = 0;  // between two turns of the event loop
+};
+
+WindowRun window_run(const QString& in, const QString& out) {
     zuv::app::MainWindow window;
     window.show();
     window.findChild<QLineEdit*>(QStringLiteral("-IN-"))->setText(in);
     window.findChild<QLineEdit*>(QStringLiteral("-OUT-"))->setText(out);
-    QPushButton* button = decompress_button(window);
+    auto* button = window.findChild<QPushButton*>(QStringLiteral("decompressButton"));
+    WindowRun run;
+    QElapsedTimer since_tick;
+    QTimer ticks;
+    ticks.setInterval(5);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        run.longest_stall = std::max(run.longest_stall, seconds(since_tick));
+        since_tick.start();
+    });
     QElapsedTimer timer;
     timer.start();
+    since_tick.start();
+    ticks.start();
     button->click();
-    // During a run the button reads "Cancel".
+    // During a run the button reads "Cancel" or "Finishing…".
     while (button->text() != QStringLiteral("Decompress")) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    run.seconds = seconds(timer);
+    return run;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Resident memory in bytes; 0 where /proc is missing.
+double resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0;
+    double resident = 0;
+    statm >> pages >> resident;
+    return resident * 4096;
+}
+
+struct PanelCost {
+    double bytes_per_line = 0;  // resident memory added
+    double seconds = 0;         // writing and painting
+};
+
+// What MEMORY_LINES lines cost `panel`, written by `write` in batches with the
+// event loop turning (and painting) between them.
+PanelCost panel_cost(QWidget& panel, const std::function<void(const QString&)>& write) {
+    panel.show();
+    QStringList batch;
+    for (int i = 0; i < BATCH_LINES; ++i) {
+        batch.append(QStringLiteral("Chunk pattern 0, size %1").arg(RECORD_SIZE));
+    }
+    const QString text = batch.join(QLatin1Char('\n'));
+    QCoreApplication::processEvents();
+    const double before = resident_bytes();
+    QElapsedTimer timer;
+    timer.start();
+    for (int written = 0; written < MEMORY_LINES; written += BATCH_LINES) {
+        write(text);
+        QCoreApplication::processEvents();
+    }
+    return {(resident_bytes() - before) / MEMORY_LINES, seconds(timer)};
+}
+
+void print_cost(const char* name, const PanelCost& cost) {
+    std::printf("  %-26s %6.1f bytes per line, %6.2f s\n", name, cost.bytes_per_line, cost.seconds);
 }
 
 }  // namespace
@@ -51,18 +159,50 @@ double window_seconds(const QString& in, const QString& out) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fputs("usage: zuv_window_bench ARCHIVE OUTPUT\n", stderr);
+    if (argc != 2) {
+        std::fputs("usage: zuv_window_bench FOLDER\n", stderr);
         return 2;
     }
-    const QString in = QString::fromLocal8Bit(argv[1]);
-    const QString out = QString::fromLocal8Bit(argv[2]);
-    double library = 1e9;
-    double window = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        library = std::min(library, library_seconds(in, out));
-        window = std::min(window, window_seconds(in, out));
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    folder.mkpath(QStringLiteral("."));
+    const QString in = folder.filePath(QStringLiteral("stored_records_256b.zuv"));
+    const QString out = folder.filePath(QStringLiteral("restored.exe"));
+    if (!QFile::exists(in)) {
+        make_archive(in);
     }
-    std::printf("%.4f %.4f %.3f\n", library, window, window / library);
+
+    // Memory first, in a heap that no earlier run has left free pages in.
+    std::printf("%d log lines of 25 characters, in batches of %d:\n", MEMORY_LINES, BATCH_LINES);
+    {
+        zuv::app::LogPanel panel;
+        print_cost("log panel",
+                   panel_cost(panel, [&panel](const QString& text) { panel.write(text); }));
+    }
+    {
+        QPlainTextEdit edit;
+        edit.setReadOnly(true);
+        print_cost("QPlainTextEdit",
+                   panel_cost(edit, [&edit](const QString& text) { edit.appendPlainText(text); }));
+    }
+
+    std::vector<double> console;
+    std::vector<double> window;
+    std::vector<double> ratios;
+    double longest_stall = 0;
+    for (int round = 0; round < ROUNDS; ++round) {
+        console.push_back(console_seconds(in, out));
+        const WindowRun run = window_run(in, out);
+        window.push_back(run.seconds);
+        ratios.push_back(run.seconds / console.back());
+        longest_stall = std::max(longest_stall, run.longest_stall);
+    }
+    QFile::remove(out);
+    const double limit = 2 * median(console) + 1;
+    std::printf("262,144 stored records of 256 bytes, median of %d rounds:\n", ROUNDS);
+    std::printf("  zuv-restore %.3f s, window %.3f s, ratio %.2f\n", median(console),
+                median(window), median(ratios));
+    std::printf("  limit 2 x zuv-restore + 1 s = %.3f s: %s\n", limit,
+                median(window) <= limit ? "met" : "MISSED");
+    std::printf("  longest stall of the window's event loop: %.0f ms\n", longest_stall * 1000);
     return 0;
 }

@@ -3,6 +3,7 @@
 // path and the reason.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -85,6 +86,39 @@ TEST_F(Decompress, AFailedRunLeavesAnExistingOutputUntouched) {
     EXPECT_EQ(run(dir_ / "bad.zuv", dir_ / "new.exe"), "Chunk hash mismatch");
     EXPECT_FALSE(fs::exists(dir_ / "new.exe"));
     EXPECT_EQ(log_.back(), "Chunk pattern 0, size 100000");
+}
+
+// A cancel is honoured until the output is put in place: set by the last
+// progress report, after every chunk has passed, or during the finishing
+// hook itself, it still leaves the old file as it was.
+TEST_F(Decompress, ACancelAtTheLastMomentLeavesAnExistingOutputUntouched) {
+    const Bytes archive = build_archive({chunk(0, PLAIN), chunk(3, PLAIN)});
+    write_file(dir_ / "a.zuv", archive);
+    for (const bool by_finishing : {false, true}) {
+        write_file(dir_ / "out.exe", OLD);
+        std::atomic<bool> cancel{false};
+        int finishing_calls = 0;
+        RunHooks hooks;
+        hooks.cancel = &cancel;
+        hooks.progress = [&](const Progress& p) {
+            if (!by_finishing && p.archive_decoded == archive.size() &&
+                p.restored == 2 * PLAIN.size()) {
+                cancel = true;
+            }
+        };
+        hooks.finishing = [&] {
+            ++finishing_calls;
+            if (by_finishing) {
+                cancel = true;
+            }
+        };
+        EXPECT_THROW(decompress_zuv(
+                         dir_ / "a.zuv", dir_ / "out.exe", [](std::string_view) {}, hooks),
+                     CancelledError);
+        EXPECT_EQ(finishing_calls, 1);
+        EXPECT_EQ(read_file(dir_ / "out.exe"), OLD);
+        EXPECT_EQ(entries().size(), 2U);  // no temporary file left behind
+    }
 }
 
 // The reason is the system's own text: strerror's on POSIX; on Windows that of

@@ -1,9 +1,14 @@
 // The window's dealings with the desktop around it: the browse dialogs,
 // files dragged in, the output's folder, and how the log shows outcomes.
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
 #include <QUrl>
+#include <functional>
 #include <vector>
 
 #include "window_driver.h"
@@ -53,16 +58,6 @@ bool drop_urls(QWidget* target, const QList<QUrl>& urls) {
     QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
     return drop.isAccepted();
-}
-
-QColor colour_of_line(const QPlainTextEdit& log, int line) {
-    return log.document()
-        ->findBlockByNumber(line)
-        .begin()
-        .fragment()
-        .charFormat()
-        .foreground()
-        .color();
 }
 
 }  // namespace
@@ -209,14 +204,18 @@ class DesktopTest : public QObject {
         QVERIFY(w.wait_idle());
     }
 
-    // Shown after a success only; opens the folder the file went to.
-    void show_in_folder_opens_the_output_folder() {
-        std::vector<QUrl> opened;
+    // Shown after a success only; shows the restored file in the file
+    // manager, and logs a failure the file manager reports.
+    void show_in_folder_shows_the_restored_file() {
+        QStringList shown;
         bool opens = true;
         Desktop desktop;
-        desktop.open_url = [&](const QUrl& url) {
-            opened.push_back(url);
-            return opens;
+        desktop.show_in_folder = [&](const QString& file, QObject*,
+                                     const std::function<void()>& failed) {
+            shown.append(file);
+            if (!opens) {
+                failed();
+            }
         };
         bool fail = false;
         Window w(
@@ -230,15 +229,41 @@ class DesktopTest : public QObject {
         QVERIFY(w.run("a.zuv", "/some/where/b"));
         QVERIFY(w.show_folder->isVisible());
         QTest::mouseClick(w.show_folder, Qt::LeftButton);
-        QCOMPARE(opened, std::vector<QUrl>{QUrl::fromLocalFile("/some/where")});
+        const QFileInfo restored(QStringLiteral("/some/where/b.exe"));
+        QCOMPARE(shown, QStringList(restored.absoluteFilePath()));
 
         opens = false;
         QTest::mouseClick(w.show_folder, Qt::LeftButton);
-        QVERIFY(w.log_text().endsWith("\nERROR: Could not open the folder /some/where"));
+        QVERIFY(w.log_text().endsWith("\nERROR: Could not open the folder " +
+                                      QDir::toNativeSeparators(restored.absolutePath())));
 
         fail = true;
         QVERIFY(w.run("a.zuv", "/else/c"));
         QVERIFY(w.show_folder->isHidden());
+    }
+
+    // xdg-open starts even where no file manager takes a folder, and only
+    // its exit status tells: the window waits for it and logs the failure.
+    void a_file_manager_that_fails_later_is_reported() {
+#ifdef Q_OS_WIN
+        QSKIP("Explorer's exit status tells nothing; only a failed start can be seen");
+#else
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString opener = dir.filePath("xdg-open");
+        // Leaves a mark, so the test knows the window asked it.
+        write_file(opener, test::bytes_of("#!/bin/sh\ntouch \"$0.ran\"\nexit 3\n"));
+        QVERIFY(QFile::setPermissions(opener, QFile::ReadOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(dir.path()) + ':' + path);
+        Window w(instant_success());
+        QVERIFY(w.ready());
+        QVERIFY(w.run("a.zuv", dir.filePath("b")));
+        QTest::mouseClick(w.show_folder, Qt::LeftButton);
+        QTRY_VERIFY(w.log_text().endsWith("\nERROR: Could not open the folder " + dir.path()));
+        QVERIFY(QFile::exists(opener + ".ran"));
+        qputenv("PATH", path);
+#endif
     }
 
     // Outcome lines stand out; the text stays exactly the lines.
@@ -257,17 +282,46 @@ class DesktopTest : public QObject {
         QCOMPARE(w.log_text(), "Saving output to: b.exe\nOriginal size: 1\n" + SUCCESS +
                                    "b.exe\nSaving output to: b.exe\nOriginal size: 1\n"
                                    "ERROR: Chunk hash mismatch");
-        const QColor plain = colour_of_line(*w.log, 0);
-        const QColor success = colour_of_line(*w.log, 2);
-        const QColor error = colour_of_line(*w.log, 6);
-        QCOMPARE(colour_of_line(*w.log, 1), plain);
-        QCOMPARE(colour_of_line(*w.log, 3), success);
-        QCOMPARE(colour_of_line(*w.log, 4), plain);
+        const QColor plain = w.log->colour_of(0);
+        const QColor success = w.log->colour_of(2);
+        const QColor error = w.log->colour_of(6);
+        QCOMPARE(w.log->colour_of(1), plain);
+        QCOMPARE(w.log->colour_of(3), success);
+        QCOMPARE(w.log->colour_of(4), plain);
         QVERIFY(success != plain);
         QVERIFY(error != plain);
         QVERIFY(error != success);
         QVERIFY(error.red() > error.green());
         QVERIFY(success.green() > success.red());
+    }
+
+    // The log's own selection: Shift with the arrow keys, the mouse, and
+    // Ctrl+C for what is selected.
+    void the_log_selects_and_copies_by_keys_and_mouse() {
+        LogPanel log;
+        log.write("first line\nsecond line\nthird");
+        log.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        log.setFocus();
+        QTest::keyClick(&log, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(&log, Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(&log, Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClick(&log, Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(log.selected_text(), QStringLiteral("first line\nsecond lin"));
+        QTest::keyClick(&log, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("first line\nsecond lin"));
+        QTest::keyClick(&log, Qt::Key_Right);  // without Shift: no selection
+        QCOMPARE(log.selected_text(), QString());
+
+        // From the start of the second line to beyond the end of the third.
+        QWidget* area = log.viewport();
+        const auto middle_of_line = [&log](int line) {
+            return (2 * line + 1) * log.fontMetrics().lineSpacing() / 2;
+        };
+        QTest::mousePress(area, Qt::LeftButton, {}, QPoint(1, middle_of_line(1)));
+        QTest::mouseMove(area, QPoint(area->width() - 2, middle_of_line(2)));
+        QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(area->width() - 2, middle_of_line(2)));
+        QCOMPARE(log.selected_text(), QStringLiteral("second line\nthird"));
     }
 
     // Lines added after Ctrl+A stay out of the selection.
@@ -278,13 +332,11 @@ class DesktopTest : public QObject {
         const QString first_run = w.log_text();
         w.log->setFocus();
         QTest::keyClick(w.log, Qt::Key_A, Qt::ControlModifier);
-        QCOMPARE(w.log->textCursor().selectedText(),
-                 QString(first_run).replace('\n', QChar::ParagraphSeparator));
+        QCOMPARE(w.log->selected_text(), first_run);
 
         QVERIFY(w.run("a.zuv", "b"));
         QVERIFY(w.log_text().length() > first_run.length());
-        QCOMPARE(w.log->textCursor().selectedText(),
-                 QString(first_run).replace('\n', QChar::ParagraphSeparator));
+        QCOMPARE(w.log->selected_text(), first_run);
     }
 };
 

@@ -1,13 +1,29 @@
 // The window without a mouse: mnemonics, tab order, visible focus, and names
 // that tell the two browse buttons apart.
+#include <QAccessible>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
+#include <utility>
 #include <vector>
 
 #include "window_driver.h"
 
 namespace zuv::app {
 using namespace testing;
+
+namespace {
+
+// The widget's picture with all but its outer few pixels blacked out.
+QImage border_of(QWidget& widget) {
+    constexpr int BORDER = 4;
+    QImage picture = widget.grab().toImage();
+    QPainter(&picture).fillRect(picture.rect().adjusted(BORDER, BORDER, -BORDER, -BORDER),
+                                Qt::black);
+    return picture;
+}
+
+}  // namespace
 
 class KeyboardTest : public QObject {
     Q_OBJECT
@@ -62,8 +78,10 @@ class KeyboardTest : public QObject {
         QCOMPARE(QApplication::focusWidget(), order.back());
     }
 
-    // A whole session by keys: Return in the output field starts a run,
-    // Escape cancels it, and Return, where the focus went, starts the next.
+    // A whole session by keys: Return in the output field starts a run, and
+    // Return again, wherever locking the inputs sent the focus, does not
+    // cancel it; Escape does. The focus then goes back to the field, where
+    // Return starts the next run.
     void runs_start_and_stop_from_the_keyboard() {
         HeldRun held;
         Window w(held.decompress());
@@ -72,16 +90,22 @@ class KeyboardTest : public QObject {
         w.out->setFocus();
         QTest::keyClick(w.out, Qt::Key_Return);
         QTRY_VERIFY(held.started());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::qWait(50);  // time for the stand-in to see a cancel
+        QVERIFY(!held.saw_cancel());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(w.wait_idle());
         QVERIFY(w.log_text().endsWith(CANCELLED));
+        QCOMPARE(QApplication::focusWidget(), w.out);
 
         held.release();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(w.out, Qt::Key_Return);
         QTRY_VERIFY(w.log_text().endsWith(SUCCESS + "b.exe"));
     }
 
-    // Each element looks different with the focus than without it.
+    // Each element looks different with the focus than without it; the log
+    // panel shows it on its border, not only by its caret.
     void focus_shows_on_every_element() {
         Window w;
         QVERIFY(w.ready());
@@ -98,6 +122,69 @@ class KeyboardTest : public QObject {
             QTRY_VERIFY(widget->hasFocus());
             QVERIFY2(widget->grab().toImage() != without, qPrintable(widget->objectName()));
         }
+        w.window_.setFocus();
+        QTRY_VERIFY(!w.log->hasFocus());
+        const QImage without = border_of(*w.log);
+        w.log->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(w.log->hasFocus());
+        QVERIFY(border_of(*w.log) != without);
+    }
+
+    // Screen readers meet a window, not a pane, and a name on the log and on
+    // each part of the progress display.
+    void screen_readers_find_the_window_and_names() {
+        Window w;
+        QVERIFY(w.ready());
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&w.window_);
+        QVERIFY(window != nullptr);
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("ZUV Decompressor"));
+        for (QWidget* widget : {static_cast<QWidget*>(w.log), static_cast<QWidget*>(w.progress),
+                                static_cast<QWidget*>(w.progress_details)}) {
+            QVERIFY2(!widget->accessibleName().isEmpty(), qPrintable(widget->objectName()));
+        }
+    }
+
+    // Screen readers read the log as text: a line or a word at a time, with
+    // the caret and the selection as offsets into the whole of it, in UTF-16
+    // units beyond ASCII too.
+    void screen_readers_read_the_log() {
+        LogPanel log;
+        log.write(QStringLiteral("Saving output to: b.exe\nOriginal size: 1"));
+        log.write(QStringLiteral("ERROR: Ünïcode 𝄞 here"));
+        QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(&log);
+        QVERIFY(panel != nullptr && panel->state().readOnly && panel->state().multiLine);
+        QAccessibleTextInterface* text = panel->textInterface();
+        QVERIFY(text != nullptr);
+        QCOMPARE(text->characterCount(), log.text().size());
+        QCOMPARE(text->text(0, text->characterCount()), log.text());
+
+        const int second = static_cast<int>(log.text().indexOf(QLatin1String("Original")));
+        const int third = static_cast<int>(log.text().indexOf(QLatin1String("ERROR")));
+        int start = 0;
+        int end = 0;
+        QCOMPARE(text->textAtOffset(second + 3, QAccessible::LineBoundary, &start, &end),
+                 QStringLiteral("Original size: 1"));
+        QCOMPARE(std::pair(start, end), std::pair(second, third - 1));
+        QCOMPARE(text->textBeforeOffset(second, QAccessible::LineBoundary, &start, &end),
+                 QStringLiteral("Saving output to: b.exe"));
+        QCOMPARE(text->textAfterOffset(second, QAccessible::LineBoundary, &start, &end),
+                 QStringLiteral("ERROR: Ünïcode 𝄞 here"));
+        QCOMPARE(end, text->characterCount());
+        QCOMPARE(text->textAtOffset(second + 3, QAccessible::WordBoundary, &start, &end),
+                 QStringLiteral("Original"));
+        QCOMPARE(
+            text->textAtOffset(text->characterCount() - 2, QAccessible::WordBoundary, &start, &end),
+            QStringLiteral("here"));
+
+        text->setCursorPosition(second + 2);
+        QCOMPARE(log.caret(), (LogPosition{1, 2}));
+        QCOMPARE(text->selectionCount(), 0);
+        text->setSelection(0, third, text->characterCount());
+        QCOMPARE(log.selected_text(), QStringLiteral("ERROR: Ünïcode 𝄞 here"));
+        log.select_all();
+        text->selection(0, &start, &end);
+        QCOMPARE(std::pair(start, end), std::pair(0, text->characterCount()));
     }
 };
 

@@ -2,15 +2,12 @@
 // log panel's text afterwards. Runs go to the real decoder where the decoder's
 // own lines matter, and to stand-ins where the test needs to hold a run open,
 // see the exact paths handed over, or make it fail in a chosen way.
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QTimer>
 #include <functional>
 #include <stdexcept>
@@ -66,7 +63,10 @@ class MainWindowTest : public QObject {
         QVERIFY(heading != nullptr);
         QCOMPARE(heading->font().family(), QStringLiteral("Arial"));
         QCOMPARE(heading->font().pointSize(), 16);
-        QVERIFY(w.log->isReadOnly());
+        // Typing into the log changes nothing.
+        w.log->setFocus();
+        QTest::keyClicks(w.log, "typed");
+        QCOMPARE(w.log_text(), QString());
         QVERIFY(!w.progress->isVisible());
         QVERIFY(w.show_folder->isHidden());
         QCOMPARE(w.decompress_button->text(), QStringLiteral("Decompress"));
@@ -91,6 +91,18 @@ class MainWindowTest : public QObject {
             QVERIFY(qAbs(top(input) - top(browse)) < browse->height());
             QVERIFY(browse->x() > input->x());
         }
+    }
+
+    // "Show in folder" has its room from the start: the window keeps its
+    // width when the button appears.
+    void the_window_keeps_its_width_as_show_in_folder_appears() {
+        Window w([](const fs::path&, const fs::path&, const LogSink&, const RunHooks&) {});
+        QVERIFY(w.ready());
+        const int width = w.window_.width();
+        QVERIFY(w.run("a.zuv", "b"));
+        QVERIFY(w.show_folder->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCOMPARE(w.window_.width(), width);
     }
 
     // Each accepted row checks the paths the decoder was handed and the
@@ -187,7 +199,7 @@ class MainWindowTest : public QObject {
                               QString("Chunk pattern 3, size %1").arg(zlib.payload.size()),
                               "Decompression complete!", SUCCESS + out_path})
                      .join('\n'));
-        QCOMPARE(w.log->document()->lastBlock().text(), out_path);
+        QCOMPARE(w.log->line(w.log->line_count() - 1), out_path);
         QVERIFY(read_file(out_path) == plain);
     }
 
@@ -256,15 +268,12 @@ class MainWindowTest : public QObject {
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
         QCOMPARE(bar->pageStep(), 15);
-        // Blocks scrolled out of sight are laid out on demand.
-        const QTextBlock wide_line = w.log->document()->findBlockByNumber(1);
-        w.log->document()->documentLayout()->blockBoundingRect(wide_line);
-        QCOMPARE(wide_line.layout()->lineCount(), 1);
+        QCOMPARE(w.log->horizontalScrollBar()->maximum(), 0);  // the wide line fits
 
         bar->setValue(0);  // the user scrolls back up
         QVERIFY(w.run("a.zuv", "b"));
         QCOMPARE(bar->value(), bar->maximum());
-        QCOMPARE(w.log->document()->blockCount(), 2 * (1 + 41 + 2));
+        QCOMPARE(w.log->line_count(), 2 * (1 + 41 + 2));
     }
 
     // Each browse button fills the input left of it and only that one; a

@@ -1,8 +1,11 @@
 // A run as the window shows it while it goes on: locked inputs, live log
 // lines, the progress bar, and the ways to start and to stop it.
+#include <QClipboard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -18,6 +21,18 @@ using namespace testing;
 constexpr std::uint64_t MIB = std::uint64_t{1024} * 1024;
 
 const QString HELD_LINES = QStringLiteral("Saving output to: b.exe\nOriginal size: 1");
+
+// An archive of one 3-byte chunk, and an old file at the output path.
+struct OldOutput {
+    QTemporaryDir dir;
+    QString archive = dir.filePath("in.zuv");
+    QString out_path = dir.filePath("out.exe");
+    OldOutput() {
+        write_file(archive, test::build_archive({test::chunk(0, test::bytes_of("abc"))}, 3));
+        write_file(out_path, test::bytes_of("old"));
+    }
+    [[nodiscard]] bool untouched() const { return read_file(out_path) == test::bytes_of("old"); }
+};
 
 // Records the hooks it was given and returns at once.
 struct QuickRun {
@@ -117,12 +132,8 @@ class RunTest : public QObject {
     // The real decoder, handed a run that is cancelled before it begins:
     // the file already at the output path stays as it was.
     void cancelled_real_run_leaves_the_output_alone() {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString archive = dir.filePath("in.zuv");
-        const QString out_path = dir.filePath("out.exe");
-        write_file(archive, test::build_archive({test::chunk(0, test::bytes_of("abc"))}, 3));
-        write_file(out_path, test::bytes_of("old"));
+        OldOutput old;
+        QVERIFY(old.dir.isValid());
         Window w(
             [](const fs::path& in, const fs::path& out, const LogSink& log, const RunHooks& hooks) {
                 while (!hooks.cancel->load()) {
@@ -131,11 +142,11 @@ class RunTest : public QObject {
                 decompress_zuv(in, out, log, hooks);
             });
         QVERIFY(w.ready());
-        w.press_decompress(archive, out_path);
+        w.press_decompress(old.archive, old.out_path);
         QTest::keyClick(&w.window_, Qt::Key_Escape);
         QVERIFY(w.wait_idle());
         QVERIFY(w.log_text().endsWith("\n" + CANCELLED));
-        QVERIFY(read_file(out_path) == test::bytes_of("old"));
+        QVERIFY(old.untouched());
     }
 
     // Escape outside a run does nothing: no run, no line.
@@ -171,6 +182,7 @@ class RunTest : public QObject {
         w.press_decompress("a.zuv", "b");
         QTRY_COMPARE(w.progress->value(), 750);
         QCOMPARE(w.progress->maximum(), 1000);
+        QCOMPARE(w.progress->text(), QStringLiteral("75% of 4.0 MiB"));
         QCOMPARE(w.progress_details->text(), QStringLiteral("chunk 3, 7.0 MiB restored"));
         held.release();
         QVERIFY(w.wait_idle());
@@ -200,6 +212,90 @@ class RunTest : public QObject {
         QFETCH(quint64, restored);
         QFETCH(QString, details);
         QCOMPARE(progress_details({100, 0, 1, restored}), details);
+    }
+
+    // The real decoder, stopped after its last chunk has passed but before
+    // the output is put in place: the old file stays, whichever way the run
+    // is stopped.
+    void a_cancel_at_the_last_moment_keeps_the_old_file_data() {
+        QTest::addColumn<QString>("way");
+        for (const char* way : {"Cancel button", "Escape", "closing the window"}) {
+            QTest::newRow(way) << way;
+        }
+    }
+    void a_cancel_at_the_last_moment_keeps_the_old_file() {
+        QFETCH(QString, way);
+        OldOutput old;
+        QVERIFY(old.dir.isValid());
+        std::atomic<bool> at_last_moment = false;
+        Window w([&at_last_moment](const fs::path& in, const fs::path& out, const LogSink& log,
+                                   const RunHooks& hooks) {
+            RunHooks waiting = hooks;
+            // The last report comes once every chunk has passed: it waits
+            // there for the window's cancel.
+            waiting.progress = [&](const Progress& progress) {
+                hooks.progress(progress);
+                if (progress.archive_decoded == progress.archive_size && progress.restored == 3) {
+                    at_last_moment = true;
+                    for (int i = 0; i < 2000 && !hooks.cancel->load(); ++i) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    }
+                }
+            };
+            decompress_zuv(in, out, log, waiting);
+        });
+        QVERIFY(w.ready());
+        w.press_decompress(old.archive, old.out_path);
+        QTRY_VERIFY(at_last_moment);
+        QCOMPARE(w.decompress_button->text(), QStringLiteral("Cancel"));
+        if (way == "Cancel button") {
+            QTest::mouseClick(w.decompress_button, Qt::LeftButton);
+        } else if (way == "Escape") {
+            QTest::keyClick(&w.window_, Qt::Key_Escape);
+        } else {
+            QVERIFY(w.window_.close());
+        }
+        QVERIFY(w.wait_idle());
+        QVERIFY(w.log_text().endsWith("\n" + CANCELLED));
+        QVERIFY(old.untouched());
+    }
+
+    // Once the output is being put in place the run can no longer be
+    // cancelled: the button says so, and neither it nor Escape cancels.
+    void finishing_takes_the_place_of_cancel() {
+        HeldRun held;
+        Window w(held.decompress({}, true));
+        QVERIFY(w.ready());
+        QVERIFY(w.start_held(held));
+        QTRY_COMPARE(w.decompress_button->text(), QStringLiteral("Finishing…"));
+        QVERIFY(!w.decompress_button->isEnabled());
+        QTest::keyClick(&w.window_, Qt::Key_Escape);
+        QTest::mouseClick(w.decompress_button, Qt::LeftButton);
+        held.release();
+        QVERIFY(w.wait_idle());
+        QVERIFY(!held.saw_cancel());
+        QVERIFY(w.log_text().endsWith(SUCCESS + "b.exe"));
+        QVERIFY(w.decompress_button->isEnabled());
+    }
+
+    // A line per record of a 262,144-record archive: the run ends with every
+    // line in the panel, the end in sight, and the whole log selectable.
+    void a_long_log_keeps_every_line() {
+        constexpr int RECORDS = 262'144;
+        Window w([](const fs::path&, const fs::path&, const LogSink& log, const RunHooks&) {
+            for (int i = 0; i < RECORDS; ++i) {
+                log("Chunk pattern 0, size " + std::to_string(i));
+            }
+        });
+        QVERIFY(w.ready());
+        QVERIFY(w.run("a.zuv", "b"));
+        QCOMPARE(w.log->line_count(), 1 + RECORDS + 2);
+        QCOMPARE(w.log->line(RECORDS), QStringLiteral("Chunk pattern 0, size %1").arg(RECORDS - 1));
+        QCOMPARE(w.log->first_shown() + 15, w.log->line_count());
+        w.log->setFocus();
+        QTest::keyClick(w.log, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w.log, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), w.log_text());
     }
 };
 

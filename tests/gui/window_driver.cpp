@@ -84,19 +84,24 @@ QLabel* Window::label_reading(const QString& shown) const {
     return nullptr;
 }
 
-DecompressFn HeldRun::decompress(std::vector<Progress> progress) const {
-    return [state = state_, progress = std::move(progress)](
+DecompressFn HeldRun::decompress(std::vector<Progress> progress, bool finishing) const {
+    return [state = state_, progress = std::move(progress), finishing](
                const fs::path&, const fs::path&, const LogSink& log, const RunHooks& hooks) {
         log("Original size: 1");
         for (const Progress& report : progress) {
             hooks.progress(report);
+        }
+        if (finishing) {
+            hooks.finishing();
         }
         state->started = true;
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!state->gate.try_acquire_for(std::chrono::milliseconds(5))) {
             if (hooks.cancel->load()) {
                 state->saw_cancel = true;
-                throw CancelledError();
+                if (!finishing) {
+                    throw CancelledError();
+                }
             }
             if (std::chrono::steady_clock::now() > give_up) {
                 break;

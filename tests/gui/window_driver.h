@@ -5,7 +5,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QString>
@@ -15,6 +14,7 @@
 #include <semaphore>
 #include <vector>
 
+#include "log_panel.h"
 #include "main_window.h"
 #include "zuv_encoder.h"
 
@@ -57,7 +57,7 @@ class Window {
     bool wait_idle();
     [[nodiscard]] bool running() const;
 
-    [[nodiscard]] QString log_text() const { return log->toPlainText(); }
+    [[nodiscard]] QString log_text() const { return log->text(); }
     [[nodiscard]] std::vector<QWidget*> path_inputs() const {
         return {in, out, in_browse, out_browse};
     }
@@ -72,7 +72,7 @@ class Window {
         window_.findChild<QPushButton*>(QStringLiteral("decompressButton"));
     QPushButton* show_folder =
         window_.findChild<QPushButton*>(QStringLiteral("showInFolderButton"));
-    QPlainTextEdit* log = window_.findChild<QPlainTextEdit*>(QStringLiteral("-LOG-"));
+    LogPanel* log = window_.findChild<LogPanel*>(QStringLiteral("-LOG-"));
     QProgressBar* progress = window_.findChild<QProgressBar*>(QStringLiteral("progressBar"));
     QLabel* progress_details = window_.findChild<QLabel*>(QStringLiteral("progressDetails"));
 
@@ -82,11 +82,14 @@ class Window {
 
 // A decoder stand-in that logs one line, reports `progress` if given, and
 // then holds the run open until release() or until the run is cancelled,
-// which it honours as the decoder does. It gives up waiting after a while, so
-// a failed check cannot hang the suite.
+// which it honours as the decoder does. With `finishing` it first says that
+// the output is being put in place, and from then on, as the decoder, lets
+// a cancel pass unheeded. It gives up waiting after a while, so a failed
+// check cannot hang the suite.
 class HeldRun {
   public:
-    [[nodiscard]] DecompressFn decompress(std::vector<Progress> progress = {}) const;
+    [[nodiscard]] DecompressFn decompress(std::vector<Progress> progress = {},
+                                          bool finishing = false) const;
     void release() { state_->gate.release(); }
     // True once the stand-in has logged its line and reported its progress.
     [[nodiscard]] bool started() const { return state_->started; }

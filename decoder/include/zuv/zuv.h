@@ -38,6 +38,11 @@ struct RunHooks {
     // Set from any thread to stop the run: it ends within a fraction of a
     // second with CancelledError, and the output path is left untouched.
     const std::atomic<bool>* cancel = nullptr;
+    // Called on the calling thread once every chunk has passed, just before
+    // the output is put in place. The cancel flag is read once more after it
+    // returns: a cancel set before the call ends still stops the run, and
+    // after that one is too late.
+    std::function<void()> finishing;
 };
 
 // Restores the archive at `in_path` into `out_path`, logging progress to

@@ -22,6 +22,12 @@ void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem:
         } else {
             restore_archive(archive, {.file = &output}, log, options);
         }
+        if (hooks.finishing) {
+            hooks.finishing();
+        }
+        if (hooks.cancel != nullptr && hooks.cancel->load()) {
+            throw CancelledError();
+        }
         output.commit();
     } catch (const std::bad_alloc&) {
         throw Error("Not enough memory to restore the archive");

@@ -1,0 +1,160 @@
+#include "log_panel_accessible.h"
+
+#include <QTextBoundaryFinder>
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "log_panel.h"
+
+namespace zuv::app {
+namespace {
+
+int as_offset(qsizetype offset) {
+    return static_cast<int>(std::min<qsizetype>(offset, std::numeric_limits<int>::max()));
+}
+
+// The piece of `line` around `column` that `boundary` marks out, as columns.
+std::pair<qsizetype, qsizetype> piece_around(const QString& line, qsizetype column,
+                                             QAccessible::TextBoundaryType boundary) {
+    if (boundary == QAccessible::CharBoundary) {
+        return {column, std::min(column + 1, line.size())};
+    }
+    if (boundary != QAccessible::WordBoundary || line.isEmpty()) {
+        return {0, line.size()};  // a log line is its own sentence and paragraph
+    }
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, line);
+    words.setPosition(std::min(column, line.size() - 1));
+    const qsizetype from = words.isAtBoundary() ? words.position() : words.toPreviousBoundary();
+    const qsizetype to = words.toNextBoundary();
+    return {std::max<qsizetype>(from, 0), to < 0 ? line.size() : to};
+}
+
+}  // namespace
+
+LogPanelAccessible::LogPanelAccessible(LogPanel* panel)
+    : QAccessibleWidget(panel, QAccessible::EditableText) {}
+
+LogPanel& LogPanelAccessible::panel() const { return *static_cast<LogPanel*>(widget()); }
+
+void* LogPanelAccessible::interface_cast(QAccessible::InterfaceType type) {
+    if (type == QAccessible::TextInterface) {
+        return static_cast<QAccessibleTextInterface*>(this);
+    }
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QAccessible::State LogPanelAccessible::state() const {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.readOnly = true;
+    state.multiLine = true;
+    state.selectableText = true;
+    return state;
+}
+
+void LogPanelAccessible::selection(int index, int* start, int* end) const {
+    const LogPosition from = std::min(panel().anchor(), panel().caret());
+    const LogPosition to = std::max(panel().anchor(), panel().caret());
+    const bool selected = index == 0 && from != to;
+    *start = selected ? as_offset(panel().lines().offset_of(from)) : 0;
+    *end = selected ? as_offset(panel().lines().offset_of(to)) : 0;
+}
+
+int LogPanelAccessible::selectionCount() const {
+    return panel().anchor() == panel().caret() ? 0 : 1;
+}
+
+void LogPanelAccessible::addSelection(int start, int end) { setSelection(0, start, end); }
+
+void LogPanelAccessible::removeSelection(int /*index*/) {
+    panel().select(panel().caret(), panel().caret());
+}
+
+void LogPanelAccessible::setSelection(int /*index*/, int start, int end) {
+    panel().select(panel().lines().position_of(start), panel().lines().position_of(end));
+}
+
+int LogPanelAccessible::cursorPosition() const {
+    return as_offset(panel().lines().offset_of(panel().caret()));
+}
+
+void LogPanelAccessible::setCursorPosition(int position) {
+    const LogPosition place = panel().lines().position_of(position);
+    panel().select(place, place);
+}
+
+QString LogPanelAccessible::text(int start, int end) const {
+    return panel().lines().text(panel().lines().position_of(start),
+                                panel().lines().position_of(end));
+}
+
+QString LogPanelAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundary,
+                                         int* start, int* end) const {
+    const LogLines& lines = panel().lines();
+    if (boundary == QAccessible::NoBoundary || lines.count() == 0) {
+        *start = 0;
+        *end = characterCount();
+        return text(*start, *end);
+    }
+    const LogPosition at = lines.position_of(offset);
+    const QString line = lines.line(at.line);
+    const auto [from, to] = piece_around(line, at.column, boundary);
+    const qsizetype line_start = lines.offset_of({at.line, 0});
+    *start = as_offset(line_start + from);
+    *end = as_offset(line_start + to);
+    return line.sliced(from, to - from);
+}
+
+QString LogPanelAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary,
+                                             int* start, int* end) const {
+    textAtOffset(offset, boundary, start, end);
+    if (*start == 0) {
+        *end = 0;
+        return {};
+    }
+    return textAtOffset(*start - 1, boundary, start, end);
+}
+
+QString LogPanelAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundary,
+                                            int* start, int* end) const {
+    textAtOffset(offset, boundary, start, end);
+    if (*end >= characterCount()) {
+        *start = *end;
+        return {};
+    }
+    // The line break after a line belongs to no piece: the next starts behind it.
+    const LogPosition after = panel().lines().position_of(*end);
+    const bool at_line_end = after.column == panel().lines().line(after.line).size();
+    return textAtOffset(*end + (at_line_end ? 1 : 0), boundary, start, end);
+}
+
+int LogPanelAccessible::characterCount() const { return as_offset(panel().lines().length()); }
+
+QRect LogPanelAccessible::characterRect(int offset) const {
+    const QRect local = panel().character_rect(panel().lines().position_of(offset));
+    return {panel().viewport()->mapToGlobal(local.topLeft()), local.size()};
+}
+
+int LogPanelAccessible::offsetAtPoint(const QPoint& point) const {
+    return as_offset(
+        panel().lines().offset_of(panel().position_at(panel().viewport()->mapFromGlobal(point))));
+}
+
+void LogPanelAccessible::scrollToSubstring(int start, int /*end*/) {
+    panel().scroll_to(panel().lines().position_of(start));
+}
+
+QString LogPanelAccessible::attributes(int offset, int* start, int* end) const {
+    *start = offset;
+    *end = offset;
+    return {};
+}
+
+QAccessibleInterface* accessible_log_panel(const QString& class_name, QObject* object) {
+    if (class_name == QLatin1String(LogPanel::staticMetaObject.className())) {
+        return new LogPanelAccessible(static_cast<LogPanel*>(object));
+    }
+    return nullptr;
+}
+
+}  // namespace zuv::app
