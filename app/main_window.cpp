@@ -18,6 +18,7 @@
 
 #include "log_panel.h"
 #include "path_drop_filter.h"
+#include "path_rules.h"
 #include "run_progress_view.h"
 
 namespace zuv::app {
@@ -49,9 +50,7 @@ void hide_keeping_space(QWidget& widget) {
     widget.hide();
 }
 
-bool is_archive(const QString& path) {
-    return path.endsWith(QLatin1String(".zuv"), Qt::CaseInsensitive);
-}
+bool is_archive(const QString& path) { return is_archive_path(path.toStdString()); }
 
 bool is_file(const QString& path) { return !QFileInfo(path).isDir(); }
 

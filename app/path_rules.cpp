@@ -57,8 +57,12 @@ bool is_valid_utf8(std::string_view text) {
 
 }  // namespace
 
+bool is_archive_path(std::string_view path) {
+    return !path.empty() && ends_with_ignoring_case(path, ".zuv");
+}
+
 std::optional<std::string> path_refusal(std::string_view in_path, std::string_view out_path) {
-    if (in_path.empty() || !ends_with_ignoring_case(in_path, ".zuv")) {
+    if (!is_archive_path(in_path)) {
         return "ERROR: Please select a valid .zuv file.";
     }
     if (out_path.empty()) {

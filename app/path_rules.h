@@ -16,6 +16,9 @@ namespace zuv::app {
 // checked first, so a pair that fails both gets only its message.
 std::optional<std::string> path_refusal(std::string_view in_path, std::string_view out_path);
 
+// Whether `path` names an archive: it ends in ".zuv", in any mix of capitals.
+bool is_archive_path(std::string_view path);
+
 // `out_path` with ".exe" appended unless its lower-case form already ends in
 // ".exe"; the path's own letters keep their case.
 std::string with_exe_extension(std::string_view out_path);
