@@ -17,7 +17,8 @@ enum class FileAccess { read, write };
 // The path in UTF-8, as typed.
 std::string path_text(const std::filesystem::path& path);
 
-// The failure of the last system call: errno, or GetLastError() on Windows.
+// The failure of the last system call: errno, or GetLastError() on Windows
+// (platform_error_posix.cpp, platform_error_win32.cpp).
 std::error_code last_system_error();
 
 // The system's words for `error`; on Windows in UTF-8 (never the ANSI code
@@ -27,6 +28,10 @@ std::string reason_text(const std::error_code& error);
 Error file_error(FileAccess access, const std::filesystem::path& path, std::string_view reason);
 Error file_error(FileAccess access, const std::filesystem::path& path,
                  const std::error_code& error);
+
+// Throw "Cannot read" for the last system call's failure, or for `reason`.
+[[noreturn]] void throw_read_error(const std::filesystem::path& path);
+[[noreturn]] void throw_read_error(const std::filesystem::path& path, std::errc reason);
 
 // Throw "Cannot write" for the last system call's failure, or for `reason`.
 [[noreturn]] void throw_write_error(const std::filesystem::path& path);

@@ -1,14 +1,11 @@
-#include "console.h"
-
-#ifdef _WIN32
 #include <windows.h>
 // windows.h first: shellapi.h needs its types.
 #include <shellapi.h>
 
 #include <memory>
 
+#include "console.h"
 #include "files/utf8_text.h"
-#endif
 
 namespace zuv::app {
 namespace {
@@ -17,8 +14,6 @@ void write_bytes_line(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fputc('\n', stream);
 }
-
-#ifdef _WIN32
 
 std::wstring to_wide(std::string_view utf8) {
     if (utf8.empty()) {
@@ -31,11 +26,7 @@ std::wstring to_wide(std::string_view utf8) {
     return wide;
 }
 
-#endif
-
 }  // namespace
-
-#ifdef _WIN32
 
 // argv holds the arguments in the ANSI code page, which loses characters
 // outside it; the wide command line has them all.
@@ -63,13 +54,5 @@ void write_line(std::FILE* stream, std::string_view text) {
     DWORD written = 0;
     WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
 }
-
-#else
-
-std::vector<std::string> utf8_arguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
-
-void write_line(std::FILE* stream, std::string_view text) { write_bytes_line(stream, text); }
-
-#endif
 
 }  // namespace zuv::app

@@ -1,0 +1,30 @@
+#include <windows.h>
+
+#include "files/platform_error.h"
+#include "files/utf8_text.h"
+#include "files/windows_rules.h"
+
+namespace zuv {
+
+std::error_code last_system_error() {
+    return {static_cast<int>(::GetLastError()), std::system_category()};
+}
+
+std::string reason_text(const std::error_code& error) {
+    if (error.category() != std::system_category()) {
+        return error.message();
+    }
+    wchar_t* message = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(error.value()), 0, reinterpret_cast<wchar_t*>(&message), 0,
+        nullptr);
+    if (length == 0) {
+        return "system error " + std::to_string(error.value());
+    }
+    std::string text = win32::utf8(std::wstring_view(message, length));
+    ::LocalFree(message);
+    return windows_rules::tidy_system_message(std::move(text));
+}
+
+}  // namespace zuv
