@@ -36,11 +36,10 @@ inline Bytes decode_streaming(ChunkDecoder decoder, ByteView comp, std::size_t w
     RestoreSink output({.memory = &restored});
     const RunHooks hooks;
     RunProgress progress(hooks, comp.size());
-    ChunkStream stream(&output, progress, false);
+    ChunkStream stream(output, progress);
     DecodeBuffer out(window);
     out.stream_to(&stream);
-    stream.set_hashing(false);
-    stream.begin(0);
+    stream.begin({});
     decoder(comp, out, ctx);
     out.flush();
     return restored;

@@ -48,6 +48,11 @@ void check_chunk(const RecordHeader& record, const ChunkHash& actual) {
     }
 }
 
+bool stays_in_archive(const RecordHeader& record, std::uint64_t big_payload) {
+    pattern_of(record);
+    return record.payload_size > big_payload;
+}
+
 void decode_into_window(const RecordHeader& record, ByteView payload, DecodeBuffer& out,
                         DecoderContext& ctx, Sha256& sha) {
     const PatternEntry& pattern = pattern_of(record);
@@ -61,19 +66,17 @@ void decode_into_window(const RecordHeader& record, ByteView payload, DecodeBuff
 namespace {
 
 // Runs `fill`, which writes one chunk into `out`, with `out` handing every
-// full window to `stream`, then checks the chunk when the stream hashes.
+// full window to `stream`, then checks the chunk.
 template <class Fill>
 void stream_chunk(const RecordHeader& record, DecodeBuffer& out, ChunkStream& stream,
                   const Fill& fill) {
     out.clear();
     out.stream_to(&stream);
-    stream.begin(record.payload_offset);
+    stream.begin(record);
     fill();
     out.flush();
     out.clear();
-    if (stream.hashing()) {
-        check_chunk(record, stream.finish());
-    }
+    check_chunk(record, stream.finish());
 }
 
 }  // namespace
@@ -89,9 +92,6 @@ void restore_from_archive(const RecordHeader& record, const InputFile& archive, 
     const PatternEntry& pattern = pattern_of(record);
     if (!pattern.stored) {
         if (!ctx.take_memory(record.payload_size)) {
-            if (!ctx.may_wait() && record.payload_size <= ctx.memory().limit()) {
-                throw DeferToCommitter{};  // others hold the memory for now
-            }
             throw Error("Not enough memory to hold a payload of " +
                         readable_size(record.payload_size) + ": this machine gives a run at most " +
                         readable_size(ctx.memory().limit()));

@@ -2,45 +2,34 @@
 
 namespace zuv {
 
-void ChunkStream::begin(std::uint64_t payload_offset) {
-    payload_offset_ = payload_offset;
-    if (hashing_) {
-        sha_.reset();
-        snapshot_sha_ = sha_;
-    }
-    snapshot_size_ = output_ != nullptr ? output_->size() : 0;
+void ChunkStream::begin(const RecordHeader& record) {
+    payload_offset_ = record.payload_offset;
+    sha_.reset();
+    snapshot_sha_ = sha_;
+    output_.begin_streamed(record.number);
+    output_.snapshot();
 }
 
 void ChunkStream::take(ByteView bytes, std::uint64_t input_consumed) {
-    if (progress_.cancelled() || (stop_ != nullptr && stop_->load(std::memory_order_relaxed))) {
-        throw CancelledError();
-    }
-    if (hashing_) {
-        sha_.update(bytes);
-    }
-    if (output_ != nullptr) {
-        output_->write(bytes);
-    }
-    if (reports_) {
-        progress_.advance(output_ != nullptr ? output_->size() : 0,
-                          payload_offset_ + input_consumed);
-    }
+    progress_.check_cancel();
+    sha_.update(bytes);
+    output_.write(bytes);
+    progress_.advance(output_.size(), payload_offset_ + input_consumed);
 }
 
 void ChunkStream::snapshot() {
-    if (hashing_) {
-        snapshot_sha_ = sha_;
-    }
-    snapshot_size_ = output_ != nullptr ? output_->size() : 0;
+    snapshot_sha_ = sha_;
+    output_.snapshot();
 }
 
 void ChunkStream::rewind_to_snapshot() {
-    if (hashing_) {
-        sha_ = snapshot_sha_;
-    }
-    if (output_ != nullptr) {
-        output_->truncate(snapshot_size_);
-    }
+    sha_ = snapshot_sha_;
+    output_.rewind_to_snapshot();
+}
+
+ChunkHash ChunkStream::finish() {
+    output_.end_streamed();
+    return sha_.first4();
 }
 
 }  // namespace zuv
