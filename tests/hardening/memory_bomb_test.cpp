@@ -130,6 +130,21 @@ TEST_F(MemoryBomb, EveryFamilyRestoresInMemoryThatDoesNotGrowWithTheClaim) {
 #ifndef _WIN32
 class MemoryBombDeathTest : public test::ScratchDir {};
 
+// Restores `in` into `out` in this process with its address space held to
+// 1 GiB; exits 0 on success, else prints the error and exits 1.
+[[noreturn]] void restore_in_a_small_address_space(const std::filesystem::path& in,
+                                                   const std::filesystem::path& out) {
+    const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+        decompress_zuv(in, out, [](std::string_view) {});
+    } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        std::exit(1);
+    }
+    std::exit(0);
+}
+
 TEST_F(MemoryBombDeathTest, ARestoreLargerThanTheAddressSpaceSucceeds) {
     if (UNDER_ASAN) {
         GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so RLIMIT_AS "
@@ -142,19 +157,26 @@ TEST_F(MemoryBombDeathTest, ARestoreLargerThanTheAddressSpaceSucceeds) {
         1, test::prefix_code_zero_runs(CODES), hash_of_fill(CODES * 65535, 0x00), {}}});
     ASSERT_LT(archive.size(), 40 * KiB);
     test::write_file(dir_ / "bomb.zuv", archive);
-    const auto run_in_small_address_space = [&] {
-        const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
-        setrlimit(RLIMIT_AS, &limit);
-        try {
-            decompress_zuv(dir_ / "bomb.zuv", dir_ / "out.exe", [](std::string_view) {});
-        } catch (const Error& e) {
-            std::fprintf(stderr, "%s\n", e.what());
-            std::exit(1);
-        }
-        std::exit(0);
-    };
-    EXPECT_EXIT(run_in_small_address_space(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(restore_in_a_small_address_space(dir_ / "bomb.zuv", dir_ / "out.exe"),
+                ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(std::filesystem::file_size(dir_ / "out.exe"), CODES * 65535);
+}
+
+TEST_F(MemoryBombDeathTest, APayloadLargerThanTheAddressSpaceIsReadInPieces) {
+    if (UNDER_ASAN) {
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so RLIMIT_AS "
+                        "cannot stand in for a machine's memory";
+    }
+    // One prefix-code record whose 1.1 GB payload is zero bits: zero runs of
+    // length 0, an empty chunk. The file is sparse, so it costs no disk.
+    constexpr std::uint64_t PAYLOAD = std::uint64_t{1100} << 20;
+    const Bytes head = test::build_archive(
+        {test::Record{1, {}, chunk_hash_first4({}), static_cast<std::uint32_t>(PAYLOAD)}});
+    test::write_file(dir_ / "big.zuv", head);
+    std::filesystem::resize_file(dir_ / "big.zuv", head.size() + PAYLOAD);
+    EXPECT_EXIT(restore_in_a_small_address_space(dir_ / "big.zuv", dir_ / "out.exe"),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "out.exe"), 0U);
 }
 #endif
 

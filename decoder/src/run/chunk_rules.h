@@ -52,8 +52,8 @@ void decode_as_stream(const RecordHeader& record, ByteView payload, DecodeBuffer
                       DecoderContext& ctx, ChunkStream& stream);
 
 // A record whose payload stayed in the archive through `out` into `stream`:
-// stored bytes are read and passed on a window at a time; other payloads are
-// read whole, within the memory limit, and decoded as a stream.
+// stored bytes are read straight into the window; other payloads are read a
+// piece at a time and decoded as they come.
 void restore_from_archive(const RecordHeader& record, const InputFile& archive, DecodeBuffer& out,
                           DecoderContext& ctx, ChunkStream& stream);
 
