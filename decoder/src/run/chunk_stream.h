@@ -1,13 +1,16 @@
 // A chunk too large for the in-flight window, on its way through it: each
-// piece the decoder hands on is hashed and written at once, by the
-// committing thread, so a chunk of any size takes no more memory than the
-// window, and the check value is taken over the very bytes written.
+// piece the decoder hands on is hashed and written at once, so a chunk of
+// any size takes no more memory than the window, and the check value is
+// taken over the very bytes written. A large piece is hashed on a thread of
+// the stream's own while the committing thread writes it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "decoders/chunk_sink.h"
 #include "digest/sha256.h"
+#include "run/background_hash.h"
 #include "run/record_reader.h"
 #include "run/restore_sink.h"
 #include "run/run_progress.h"
@@ -18,6 +21,9 @@ class ChunkStream final : public ChunkSink {
   public:
     ChunkStream(RestoreSink& output, RunProgress& progress)
         : output_(output), progress_(progress) {}
+    ChunkStream(const ChunkStream&) = delete;
+    ChunkStream& operator=(const ChunkStream&) = delete;
+    ~ChunkStream();
 
     // Starts the chunk of `record`.
     void begin(const RecordHeader& record);
@@ -31,11 +37,17 @@ class ChunkStream final : public ChunkSink {
     ChunkHash finish();
 
   private:
+    // The thread that hashes large pieces, started with the first one;
+    // nullptr when none could be started.
+    BackgroundHash* background();
+
     RestoreSink& output_;
     RunProgress& progress_;
     Sha256 sha_;
     Sha256 snapshot_sha_;
     std::uint64_t payload_offset_ = 0;
+    std::unique_ptr<BackgroundHash> background_;
+    bool no_background_ = false;
 };
 
 }  // namespace zuv
