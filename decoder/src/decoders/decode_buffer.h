@@ -3,8 +3,8 @@
 // A buffer holds at most its window of bytes. Past the window it either
 // hands what it holds to a ChunkSink and starts again at its beginning
 // (streaming, for chunks of any size), or, without a stream, throws
-// DeferToCommitter (defer_to_committer.h). Memory is reused between chunks, so a warm buffer
-// costs no page faults.
+// DeferToCommitter (defer_to_committer.h). Memory is reused between chunks,
+// so a warm buffer costs no page faults.
 //
 // Decoders append with grow()/grow_up_to() and write through the returned
 // pointer; pointers stay valid until the next call that grows the buffer.
