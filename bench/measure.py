@@ -7,7 +7,8 @@ import time
 
 ROUNDS = 7
 ROUNDS_8GIB = 2
-TARGET = 1.3
+TARGET = 1.2
+CPU_TARGET = 1.25
 
 
 def timed(command):
@@ -63,7 +64,8 @@ def main():
           f"{'cores':>5} {'rss_MiB':>7} verdict", flush=True)
     for name in names:
         m, rss = measure(bin_dir, archives, work, name, cores)
-        verdict = "ok" if m["ratio"] <= TARGET and rss <= rss_limit else "MISSED"
+        met = m["ratio"] <= TARGET and m["cpu_rat"] <= CPU_TARGET and rss <= rss_limit
+        verdict = "ok" if met else "MISSED"
         print(f"{name:<16} {m['size'] / 2**20:7.1f} {m['restore']:9.3f} {m['file']:7.3f} "
               f"{m['prim']:7.3f} {m['bound']:7.3f} {m['ratio']:6.2f} {m['rest_cpu']:8.3f} "
               f"{m['bnd_cpu']:7.3f} {m['cpu_rat']:7.2f} {m['cores']:5.2f} {rss:7.1f} {verdict}",
@@ -75,8 +77,9 @@ def main():
           f"rest_cpu, bnd_cpu: user + system seconds of the restore and of the bound's work; cpu_rat\n"
           f"is their ratio, the work the restore adds, which a busy machine disturbs less than wall\n"
           f"time; cores: the cores the restore kept busy on average (rest_cpu over its wall time).\n"
-          f"Target: ratio <= {TARGET} on every row; peak RSS (the largest of the rounds) <= 64 MiB\n"
-          f"+ {cores} threads x 8 MiB = {rss_limit} MiB.")
+          f"Target: ratio <= {TARGET} and cpu_rat <= {CPU_TARGET} on every row; peak RSS (the\n"
+          f"largest of the rounds) <= 64 MiB"
+          f" + {cores} threads x 8 MiB = {rss_limit} MiB.")
 
 
 if __name__ == "__main__":

@@ -88,12 +88,14 @@ void write_payloads(const fs::path& root) {
             const std::string level_name = name + "-level" + std::to_string(level);
             const Bytes stream = test::zlib_compress(plain, level);
             zlib.add(level_name, stream);
-            // The equivalence target's first byte: even for a whole stream,
-            // odd for the deflate data alone (header and Adler-32 cut off).
+            // The equivalence target's first byte (mod 3): 0 for a whole
+            // stream, 1 and 2 for the deflate data alone (header and Adler-32
+            // cut off), checksummed by stock zlib's or the fast inflater's
+            // output.
             zlib_equivalence.add(level_name + "-stream", concat({Bytes{0x00}, stream}));
-            zlib_equivalence.add(
-                level_name + "-deflate",
-                concat({Bytes{0x01}, Bytes(stream.begin() + 2, stream.end() - 4)}));
+            const Bytes deflate(stream.begin() + 2, stream.end() - 4);
+            zlib_equivalence.add(level_name + "-deflate", concat({Bytes{0x01}, deflate}));
+            zlib_equivalence.add(level_name + "-deflate-fast", concat({Bytes{0x02}, deflate}));
         }
         for (const std::uint32_t check : {0U, 1U, 4U, 10U}) {  // none, CRC32, CRC64, SHA-256
             lzma.add(name + "-xz-check" + std::to_string(check), test::xz_compress(plain, check));

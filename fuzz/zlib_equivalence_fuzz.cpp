@@ -3,19 +3,21 @@
 // words, held whole or streamed through a small window.
 //
 // The first input byte picks what the rest is:
-// - even: a whole zlib stream, as it comes;
-// - odd: deflate data alone. It gets a zlib header and the Adler-32 of what
+// - 0 (mod 3): a whole zlib stream, as it comes;
+// - 1: deflate data alone. It gets a zlib header and the Adler-32 of what
 //   stock zlib makes of it, so that mutations reach the deflate codes instead
-//   of dying on the checksum.
-#include <zlib.h>
-
+//   of dying on the checksum;
+// - 2: deflate data alone, with the Adler-32 of what the fast inflater makes
+//   of it: a fast inflater that took codes zlib refuses would pass its own
+//   checksum here, and differ from zlib, instead of quietly giving up.
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "decoders/pattern_decoders.h"
+#include "decoders/zlib_fast_inflate.h"
 #include "fuzz_support.h"
+#include "stock_zlib.h"
 
 namespace zuv::fuzz {
 namespace {
@@ -30,36 +32,6 @@ struct Outcome {
     std::string error;  // empty: accepted
     Bytes chunk;
 };
-
-// Stock zlib on one stream; `window_bits` 15 for a zlib stream, -15 for raw
-// deflate data. The error text is the one the decoder must give.
-Outcome stock_inflate(ByteView comp, int window_bits) {
-    Outcome outcome;
-    z_stream strm{};
-    if (inflateInit2(&strm, window_bits) != Z_OK) {
-        finding("zlib could not start");
-    }
-    // Allocated once: sizing a fresh buffer per input would cost more than
-    // the inflating.
-    static std::vector<std::uint8_t> space(MAX_OUTPUT + 1);
-    strm.next_in = const_cast<Bytef*>(comp.data());  // zlib's API is not const-correct
-    strm.avail_in = static_cast<uInt>(comp.size());
-    strm.next_out = space.data();
-    strm.avail_out = static_cast<uInt>(space.size());
-    const int ret = inflate(&strm, Z_FINISH);
-    outcome.chunk.assign(space.begin(),
-                         space.begin() + static_cast<std::ptrdiff_t>(strm.total_out));
-    if (ret == Z_NEED_DICT) {
-        outcome.error = "zlib stream needs a preset dictionary";
-    } else if (ret == Z_DATA_ERROR) {
-        outcome.error = std::string("zlib stream is corrupt: ") + strm.msg;
-    } else if (ret != Z_STREAM_END) {
-        outcome.too_large = strm.avail_out == 0;
-        outcome.error = "zlib stream is truncated";
-    }
-    inflateEnd(&strm);
-    return outcome;
-}
 
 Outcome project_inflate(ByteView comp) {
     Outcome outcome;
@@ -78,17 +50,16 @@ Outcome project_inflate(ByteView comp) {
 }
 
 // Deflate data wrapped as a zlib stream whose Adler-32 matches what stock
-// zlib decodes from it (or from as much of it as it decodes).
-Bytes wrap_deflate(ByteView deflate) {
-    const Outcome raw = stock_inflate(deflate, -15);
-    const uLong adler =
-        adler32(adler32(0, nullptr, 0), raw.chunk.data(), static_cast<uInt>(raw.chunk.size()));
-    Bytes stream = {0x78, 0x9C};
-    stream.insert(stream.end(), deflate.begin(), deflate.end());
-    for (const int shift : {24, 16, 8, 0}) {
-        stream.push_back(static_cast<std::uint8_t>(adler >> shift));
+// zlib decodes from it, as far as it gets, or what the fast inflater does.
+Bytes wrap_deflate(ByteView deflate, bool fast_adler) {
+    if (!fast_adler) {
+        return test::zlib_wrap(
+            deflate, test::adler32_of(test::stock_inflate(deflate, -15, MAX_OUTPUT + 1).output));
     }
-    return stream;
+    static FastInflater fast;
+    static Bytes space(MAX_OUTPUT);
+    return test::zlib_wrap(deflate,
+                           fast.output_adler(test::zlib_wrap(deflate, 0), space).value_or(0));
 }
 
 }  // namespace
@@ -100,11 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const ByteView rest(data + 1, size - 1);
-    const Bytes comp =
-        (data[0] & 1) != 0 ? fuzz::wrap_deflate(rest) : Bytes(rest.begin(), rest.end());
-    const fuzz::Outcome stock = fuzz::stock_inflate(comp, 15);
+    const Bytes comp = data[0] % 3 == 0 ? Bytes(rest.begin(), rest.end())
+                                        : fuzz::wrap_deflate(rest, data[0] % 3 == 2);
+    const test::StockInflate stock = test::stock_inflate(comp, 15, fuzz::MAX_OUTPUT + 1);
     const fuzz::Outcome project = fuzz::project_inflate(comp);
-    if (stock.too_large || project.too_large) {
+    if (stock.out_of_room || project.too_large) {
         return 0;
     }
     if (comp.empty()) {
@@ -116,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (project.error != stock.error) {
         fuzz::finding("accepted or refused unlike stock zlib, or with other words");
     }
-    if (project.error.empty() && project.chunk != stock.chunk) {
+    if (project.error.empty() && project.chunk != stock.output) {
         fuzz::finding("bytes differ from stock zlib's");
     }
     Bytes streamed;
@@ -126,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Error& e) {
         streamed_error = e.what();
     }
-    if (streamed_error != stock.error || (stock.error.empty() && streamed != stock.chunk)) {
+    if (streamed_error != stock.error || (stock.error.empty() && streamed != stock.output)) {
         fuzz::finding("streaming through a small window changed the outcome");
     }
     return 0;

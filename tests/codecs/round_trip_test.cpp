@@ -3,6 +3,7 @@
 // lone markers fall.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -100,6 +101,27 @@ TEST(RoundTripTest, StreamingThroughSmallWindowsGivesTheSameBytes) {
         for (const std::size_t window : {std::size_t{1}, std::size_t{4096}, std::size_t{65539}}) {
             SCOPED_TRACE(window);
             EXPECT_EQ(decode_streaming(PATTERN_DECODERS[pattern].decode, payload, window), plain);
+        }
+    }
+}
+
+// A payload too large to hold is decoded as it is read, a piece at a time:
+// pieces that end anywhere, between a marker and its count or inside a code,
+// give the same bytes.
+TEST(RoundTripTest, APayloadInPiecesGivesTheSameBytes) {
+    for (const Plain& plain : plain_inputs()) {
+        SCOPED_TRACE(plain.what);
+        for (const std::uint8_t pattern : PATTERNS) {
+            SCOPED_TRACE(pattern);
+            const Bytes payload = encode_payload(pattern, plain.bytes);
+            for (const std::size_t piece : {1, 2, 5, 4096}) {
+                MemoryLimit memory;
+                DecoderContext ctx(memory, true);
+                DecodeBuffer out(UNBOUNDED_WINDOW);
+                PiecesOf pieces(payload, piece);
+                PATTERN_DECODERS[pattern].decode_pieces(pieces, out, ctx);
+                EXPECT_TRUE(std::ranges::equal(out.view(), plain.bytes)) << piece << "-byte pieces";
+            }
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "decode_to_bytes.h"
 #include "decoders/pattern_decoders.h"
 #include "run/restore.h"
+#include "run_outcome.h"
 #include "zuv_encoder.h"
 
 namespace zuv {
@@ -18,23 +19,8 @@ using test::bytes_of;
 using test::chunk;
 using test::concat;
 using test::Record;
-
-struct RunResult {
-    std::vector<std::string> log;
-    Bytes output;
-    std::string error;  // empty when the run succeeded
-};
-
-RunResult run(const Bytes& archive) {
-    RunResult result;
-    const LogSink sink = [&](std::string_view line) { result.log.emplace_back(line); };
-    try {
-        result.output = decode_archive(archive, sink);
-    } catch (const Error& e) {
-        result.error = e.what();
-    }
-    return result;
-}
+using test::run_archive;
+using test::RunOutcome;
 
 Bytes first_bytes(const Bytes& bytes, std::size_t n) {
     return Bytes(bytes.begin(), bytes.begin() + n);
@@ -46,7 +32,7 @@ const Bytes EMPTY;
 TEST(Archive, RestoresChunksInOrderAndLogsEachRecord) {
     const Bytes a = test::code_like_bytes(70000, 1);
     const Bytes b = test::code_like_bytes(3000, 2);
-    const RunResult r = run(
+    const RunOutcome r = run_archive(
         build_archive({chunk(0, a), chunk(3, b), chunk(4, a), chunk(5, b), chunk(7, a)}, 12345));
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.output, concat({a, b, a, b, a}));
@@ -67,7 +53,7 @@ TEST(Archive, ShortFilesWithTheMagicAreEmptyArchives) {
         {build_archive({}, 0xFFFFFFFF), "Original size: 4294967295"},
     };
     for (const Case& c : cases) {
-        const RunResult r = run(c.file);
+        const RunOutcome r = run_archive(c.file);
         EXPECT_EQ(r.error, "");
         EXPECT_EQ(r.output, EMPTY);
         EXPECT_EQ(r.log, std::vector<std::string>{c.size_line});
@@ -76,7 +62,7 @@ TEST(Archive, ShortFilesWithTheMagicAreEmptyArchives) {
 
 TEST(Archive, RejectsABadMagicWithoutLogging) {
     for (const Bytes& file : {Bytes{}, bytes_of("ZU"), bytes_of("zuv0000"), bytes_of("ZUX")}) {
-        const RunResult r = run(file);
+        const RunOutcome r = run_archive(file);
         EXPECT_EQ(r.error, "Invalid ZUV header");
         EXPECT_TRUE(r.log.empty());
     }
@@ -96,14 +82,14 @@ TEST(Archive, ARecordCutShortInsideItsHeaderFailsAfterItsLine) {
         {7, "Chunk pattern 0, size 12"},  // two check bytes
     };
     for (const Case& c : cases) {
-        const RunResult r = run(first_bytes(full, 7 + c.keep));
+        const RunOutcome r = run_archive(first_bytes(full, 7 + c.keep));
         EXPECT_EQ(r.error, "Chunk hash mismatch") << c.keep;
         EXPECT_EQ(r.log.back(), c.line) << c.keep;
     }
     // A short comp_len is formed big-endian from the bytes present.
     Bytes partial = build_archive({});
     partial.insert(partial.end(), {0x00, 0x01, 0x02});
-    EXPECT_EQ(run(partial).log.back(), "Chunk pattern 0, size 258");
+    EXPECT_EQ(run_archive(partial).log.back(), "Chunk pattern 0, size 258");
 }
 
 TEST(Archive, EmptyPayloadsFailByPatternWhenTheHeaderIsCut) {
@@ -124,14 +110,14 @@ TEST(Archive, EmptyPayloadsFailByPatternWhenTheHeaderIsCut) {
     for (const Case& c : cases) {
         Bytes file = build_archive({});
         file.push_back(c.pattern);
-        EXPECT_EQ(run(file).error, c.error) << int{c.pattern};
+        EXPECT_EQ(run_archive(file).error, c.error) << int{c.pattern};
     }
 }
 
 TEST(Archive, APayloadCutShortIsDecodedFromWhatRemainsAndEndsTheLoop) {
     Record record = chunk(0, HELLO);
     record.comp_len = 1000;
-    const RunResult r = run(build_archive({chunk(5, HELLO), record}));
+    const RunOutcome r = run_archive(build_archive({chunk(5, HELLO), record}));
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.output, concat({HELLO, HELLO}));
     EXPECT_EQ(r.log.back(), "Chunk pattern 0, size 1000");
@@ -139,14 +125,14 @@ TEST(Archive, APayloadCutShortIsDecodedFromWhatRemainsAndEndsTheLoop) {
     // A header at the very end that claims a payload: an empty chunk.
     Record claims = chunk(0, EMPTY);
     claims.comp_len = 0xFFFFFFFF;
-    const RunResult tail = run(build_archive({chunk(0, HELLO), claims}));
+    const RunOutcome tail = run_archive(build_archive({chunk(0, HELLO), claims}));
     EXPECT_EQ(tail.error, "");
     EXPECT_EQ(tail.output, HELLO);
     EXPECT_EQ(tail.log.back(), "Chunk pattern 0, size 4294967295");
 }
 
 TEST(Archive, CheckValueIsTheDigestPrefixOfTheDecodedChunk) {
-    EXPECT_EQ(run(build_archive({chunk(0, EMPTY), chunk(5, EMPTY)})).error, "");
+    EXPECT_EQ(run_archive(build_archive({chunk(0, EMPTY), chunk(5, EMPTY)})).error, "");
 
     Record reversed = chunk(0, HELLO);
     std::reverse(reversed.hash.begin(), reversed.hash.end());
@@ -154,7 +140,7 @@ TEST(Archive, CheckValueIsTheDigestPrefixOfTheDecodedChunk) {
     Record of_payload = chunk(3, HELLO);
     of_payload.hash = chunk_hash_first4(of_payload.payload);
     for (const Record& bad : {reversed, of_payload}) {
-        const RunResult r = run(build_archive({chunk(0, HELLO), bad, chunk(0, HELLO)}));
+        const RunOutcome r = run_archive(build_archive({chunk(0, HELLO), bad, chunk(0, HELLO)}));
         EXPECT_EQ(r.error, "Chunk hash mismatch");
         EXPECT_EQ(r.log.size(), 3U);  // size, the good record, the bad one; nothing after it
     }
@@ -163,7 +149,7 @@ TEST(Archive, CheckValueIsTheDigestPrefixOfTheDecodedChunk) {
 TEST(Archive, UnknownPatternFailsWithItsIdentifierAfterItsLine) {
     Record unknown = chunk(0, HELLO);
     unknown.pattern = 9;
-    const RunResult r = run(build_archive({chunk(0, HELLO), unknown, chunk(0, HELLO)}));
+    const RunOutcome r = run_archive(build_archive({chunk(0, HELLO), unknown, chunk(0, HELLO)}));
     EXPECT_EQ(r.error, "9");
     EXPECT_EQ(r.log.back(), "Chunk pattern 9, size 12");
 }

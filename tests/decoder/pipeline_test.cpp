@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "run/restore.h"
+#include "run_outcome.h"
 #include "zuv_encoder.h"
 
 namespace zuv {
@@ -17,26 +18,8 @@ namespace {
 using test::build_archive;
 using test::chunk;
 
-struct Outcome {
-    std::vector<std::string> log;
-    Bytes output;
-    std::string error;
-
-    bool operator==(const Outcome&) const = default;
-};
-
-Outcome run(const Bytes& archive, unsigned threads,
-            std::uint64_t memory_limit = default_memory_limit()) {
-    Outcome outcome;
-    const LogSink sink = [&](std::string_view line) { outcome.log.emplace_back(line); };
-    try {
-        outcome.output =
-            decode_archive(archive, sink, {.threads = threads, .memory_limit = memory_limit});
-    } catch (const Error& e) {
-        outcome.error = e.what();
-    }
-    return outcome;
-}
+using test::run_archive;
+using test::RunOutcome;
 
 // Valid archives of every stream form, then broken copies of them.
 std::vector<Bytes> corpus() {
@@ -65,10 +48,11 @@ std::vector<Bytes> corpus() {
 TEST(Pipeline, AnyThreadCountGivesTheOneThreadRun) {
     int failures = 0;
     for (const Bytes& archive : corpus()) {
-        const Outcome reference = run(archive, 1);
+        const RunOutcome reference = run_archive(archive, {.threads = 1});
         failures += reference.error.empty() ? 0 : 1;
         for (const unsigned threads : {2U, 3U, 8U}) {
-            EXPECT_EQ(run(archive, threads), reference) << threads << " threads";
+            EXPECT_EQ(run_archive(archive, {.threads = threads}), reference)
+                << threads << " threads";
         }
     }
     EXPECT_GT(failures, 30);  // the corpus really exercises failures
@@ -90,13 +74,13 @@ TEST(Pipeline, ChunksTooLargeForABatchGiveTheOneThreadOutcome) {
     records.insert(records.begin() + 2, wrong);
     const Bytes broken = build_archive(records);
     for (const Bytes& archive : {valid, broken}) {
-        const Outcome reference = run(archive, 1);
+        const RunOutcome reference = run_archive(archive, {.threads = 1});
         for (int repeat = 0; repeat < 5; ++repeat) {
-            ASSERT_EQ(run(archive, 2), reference) << "repeat " << repeat;
+            ASSERT_EQ(run_archive(archive, {.threads = 2}), reference) << "repeat " << repeat;
         }
     }
-    EXPECT_EQ(run(valid, 2).error, "");
-    EXPECT_EQ(run(broken, 2).error, "Chunk hash mismatch");
+    EXPECT_EQ(run_archive(valid, {.threads = 2}).error, "");
+    EXPECT_EQ(run_archive(broken, {.threads = 2}).error, "Chunk hash mismatch");
 }
 
 // A record's line is logged once the records before it have committed, not
@@ -141,7 +125,7 @@ TEST(Pipeline, ManySmallRecordsStayInOrder) {
         records.push_back(chunk(static_cast<std::uint8_t>(i % 2 == 0 ? 3 : 5), plain));
         expected.insert(expected.end(), plain.begin(), plain.end());
     }
-    const Outcome outcome = run(build_archive(records), 4);
+    const RunOutcome outcome = run_archive(build_archive(records), {.threads = 4});
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.output, expected);
     EXPECT_EQ(outcome.log.size(), 5001U);

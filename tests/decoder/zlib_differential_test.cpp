@@ -8,10 +8,12 @@
 
 #include <random>
 #include <string>
+#include <utility>
 
 #include "decode_to_bytes.h"
 #include "decoders/pattern_decoders.h"
 #include "decoders/zlib_fast_inflate.h"
+#include "stock_zlib.h"
 #include "zuv_encoder.h"
 
 namespace zuv {
@@ -24,27 +26,10 @@ struct Result {
     bool operator==(const Result&) const = default;
 };
 
-// Stock zlib on one stream, trailing bytes ignored, with the decoder's texts.
-Result stock_inflate(const Bytes& payload) {
-    z_stream strm{};
-    EXPECT_EQ(inflateInit(&strm), Z_OK);
-    Result r;
-    r.output.resize(1 << 20);
-    strm.next_in = const_cast<Bytef*>(payload.data());  // zlib's API is not const-correct
-    strm.avail_in = static_cast<uInt>(payload.size());
-    strm.next_out = r.output.data();
-    strm.avail_out = static_cast<uInt>(r.output.size());
-    const int ret = inflate(&strm, Z_FINISH);
-    r.output.resize(ret == Z_STREAM_END ? strm.total_out : 0);
-    if (ret == Z_DATA_ERROR) {
-        r.error = std::string("zlib stream is corrupt: ") + strm.msg;
-    } else if (ret == Z_NEED_DICT) {
-        r.error = "zlib stream needs a preset dictionary";
-    } else if (ret != Z_STREAM_END) {
-        r.error = payload.empty() ? "zlib stream is empty" : "zlib stream is truncated";
-    }
-    inflateEnd(&strm);
-    return r;
+// Stock zlib's verdict in the decoder's terms: no bytes on failure.
+Result stock_result(const Bytes& payload) {
+    test::StockInflate stock = test::stock_inflate(payload);
+    return {stock.error.empty() ? std::move(stock.output) : Bytes{}, stock.error};
 }
 
 Result chunk_inflate(const Bytes& payload, bool streamed) {
@@ -76,17 +61,8 @@ Bytes compress_with(ByteView plain, int level, int strategy) {
 // The stream with its trailer replaced by the Adler-32 of what stock zlib
 // decodes from its deflate data, as far as it gets.
 Bytes with_matching_adler(Bytes stream) {
-    z_stream strm{};
-    EXPECT_EQ(inflateInit2(&strm, -15), Z_OK);
-    Bytes out(1 << 20);
-    strm.next_in = stream.data() + 2;
-    strm.avail_in = static_cast<uInt>(stream.size() - 6);
-    strm.next_out = out.data();
-    strm.avail_out = static_cast<uInt>(out.size());
-    inflate(&strm, Z_FINISH);
-    const uLong adler =
-        adler32(adler32(0, nullptr, 0), out.data(), static_cast<uInt>(strm.total_out));
-    inflateEnd(&strm);
+    const ByteView deflate = ByteView(stream).subspan(2, stream.size() - 6);
+    const std::uint32_t adler = test::adler32_of(test::stock_inflate(deflate, -15).output);
     for (std::size_t i = 0; i < 4; ++i) {
         stream[stream.size() - 4 + i] = static_cast<std::uint8_t>(adler >> (24 - 8 * i));
     }
@@ -111,7 +87,7 @@ TEST(ZlibDifferential, AgreesWithStockZlib) {
                     variants.emplace_back(stream.begin(), stream.begin() + rng() % stream.size());
                 }
                 for (const Bytes& payload : variants) {
-                    const Result stock = stock_inflate(payload);
+                    const Result stock = stock_result(payload);
                     (stock.error.empty() ? accepted : refused) += 1;
                     for (const bool streamed : {false, true}) {
                         ASSERT_EQ(chunk_inflate(payload, streamed), stock)

@@ -12,6 +12,7 @@
 
 #include "decode_to_bytes.h"
 #include "decoders/pattern_decoders.h"
+#include "decoders/zlib_fast_inflate.h"
 #include "run/restore.h"
 #include "zuv_encoder.h"
 
@@ -410,16 +411,25 @@ std::vector<HandBuiltCase> accepted_by_stock_zlib() {
 }
 
 TEST(Zlib, RefusesAndAcceptsExactlyWhatStockZlibDoes) {
+    const std::vector<HandBuiltCase> accepted = accepted_by_stock_zlib();
     std::vector<HandBuiltCase> cases = refused_by_stock_zlib();
-    for (HandBuiltCase& c : accepted_by_stock_zlib()) {
-        cases.push_back(std::move(c));
-    }
+    cases.insert(cases.end(), accepted.begin(), accepted.end());
     for (const HandBuiltCase& c : cases) {
         for (const bool streamed : {false, true}) {
             const Result r = inflate_chunk(c.payload, streamed);
             EXPECT_EQ(r.error, c.error) << c.name << (streamed ? ", streamed" : "");
             EXPECT_EQ(r.output, c.output) << c.name << (streamed ? ", streamed" : "");
         }
+    }
+    // zlib would restore them too, so only this tells that the fast
+    // inflater took them rather than giving up.
+    FastInflater fast;
+    for (const HandBuiltCase& c : accepted) {
+        Bytes space(std::max<std::size_t>(c.output.size(), 64 << 10));
+        const std::optional<std::size_t> produced = fast.inflate(c.payload, space);
+        ASSERT_EQ(produced, c.output.size()) << c.name << ": the fast inflater gave up";
+        space.resize(*produced);
+        EXPECT_EQ(space, c.output) << c.name;
     }
 }
 

@@ -68,5 +68,19 @@ TEST_F(FileFaultsDeathTest, ADiskThatFillsUpKeepsTheOldOutput) {
     EXPECT_EQ(test::read_file(dir_ / "out.exe"), plain);
 }
 
+// A write that fails cannot pass, so it stops the run at once: the broken
+// record behind a large chunk is never reached, and its error is not the
+// run's.
+TEST_F(FileFaultsDeathTest, AFailedWriteStopsTheRunAtOnce) {
+    test::Record unknown = test::chunk(0, test::bytes_of("x"));
+    unknown.pattern = 9;
+    test::write_file(dir_ / "a.zuv",
+                     test::build_archive({test::chunk(3, Bytes(std::size_t{16} << 20, 0x00)),
+                                          test::chunk(0, test::bytes_of("more")), unknown}));
+    EXPECT_EXIT(restore_with_file_size_limit(dir_ / "a.zuv", dir_ / "out.exe", 4096),
+                ::testing::ExitedWithCode(0), "File too large");
+    EXPECT_EQ(names(), std::vector<std::string>{"a.zuv"});
+}
+
 }  // namespace
 }  // namespace zuv

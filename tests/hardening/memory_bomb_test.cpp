@@ -197,6 +197,23 @@ TEST_F(MemoryBombDeathTest, AStreamTheMachineCannotHoldIsTheMemoryErrorInAnyPass
         }
     }
 }
+
+TEST_F(MemoryBombDeathTest, APayloadLargerThanTheAddressSpaceIsReadInPieces) {
+    if (UNDER_ASAN) {
+        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so RLIMIT_AS "
+                        "cannot stand in for a machine's memory";
+    }
+    // One prefix-code record whose 1.1 GB payload is zero bits: zero runs of
+    // length 0, an empty chunk. The file is sparse, so it costs no disk.
+    constexpr std::uint64_t PAYLOAD = std::uint64_t{1100} << 20;
+    const Bytes head = test::build_archive(
+        {test::Record{1, {}, chunk_hash_first4({}), static_cast<std::uint32_t>(PAYLOAD)}});
+    test::write_file(dir_ / "big.zuv", head);
+    std::filesystem::resize_file(dir_ / "big.zuv", head.size() + PAYLOAD);
+    EXPECT_EXIT(restore_in_address_space(dir_ / "big.zuv", dir_ / "out.exe", rlim_t{1} << 30),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "out.exe"), 0U);
+}
 #endif
 
 }  // namespace

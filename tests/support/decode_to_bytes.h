@@ -1,6 +1,7 @@
 // Runs one chunk decoder outside the pipeline, for tests of the decoders.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 
 #include "decoders/decode_buffer.h"
@@ -26,8 +27,33 @@ inline Bytes decode_to_bytes(ChunkDecoder decoder, ByteView comp,
     return {out.view().begin(), out.view().end()};
 }
 
+// A payload given to a decoder in pieces of `piece` bytes.
+class PiecesOf final : public PayloadPieces {
+  public:
+    PiecesOf(ByteView bytes, std::size_t piece)
+        : rest_(bytes), size_(bytes.size()), piece_(piece) {}
+
+    [[nodiscard]] std::uint64_t size() const override { return size_; }
+    ByteView next() override {
+        const ByteView piece = rest_.first(std::min(piece_, rest_.size()));
+        rest_ = rest_.subspan(piece.size());
+        return piece;
+    }
+    [[nodiscard]] bool done() const override { return rest_.empty(); }
+
+  private:
+    ByteView rest_;
+    std::size_t size_;
+    std::size_t piece_;
+};
+
+// Pieces that end anywhere in a code, a pair or a stream's header.
+inline constexpr std::size_t ODD_PIECE = 61;
+
 // The same through a window of `window` bytes that hands each full window
-// on, as the pipeline does with a chunk too large to hold.
+// on, as the pipeline does with a chunk too large to hold; with the payload
+// in pieces of ODD_PIECE bytes, as the run reads one too large to hold, when
+// the decoder is the table's and has a form that reads pieces.
 inline Bytes decode_streaming(ChunkDecoder decoder, ByteView comp, std::size_t window,
                               std::uint64_t memory_limit = default_memory_limit()) {
     MemoryLimit memory(memory_limit);
@@ -36,12 +62,17 @@ inline Bytes decode_streaming(ChunkDecoder decoder, ByteView comp, std::size_t w
     RestoreSink output({.memory = &restored});
     const RunHooks hooks;
     RunProgress progress(hooks, comp.size());
-    ChunkStream stream(&output, progress, false);
+    ChunkStream stream(output, progress);
     DecodeBuffer out(window);
     out.stream_to(&stream);
-    stream.set_hashing(false);
-    stream.begin(0);
-    decoder(comp, out, ctx);
+    stream.begin({});
+    const auto entry = std::ranges::find(PATTERN_DECODERS, decoder, &PatternEntry::decode);
+    if (entry != PATTERN_DECODERS.end() && entry->decode_pieces != nullptr) {
+        PiecesOf payload(comp, ODD_PIECE);
+        entry->decode_pieces(payload, out, ctx);
+    } else {
+        decoder(comp, out, ctx);
+    }
     out.flush();
     return restored;
 }

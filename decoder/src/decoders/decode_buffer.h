@@ -3,9 +3,8 @@
 // A buffer holds at most its window of bytes. Past the window it either
 // hands what it holds to a ChunkSink and starts again at its beginning
 // (streaming, for chunks of any size), or, without a stream, throws
-// DeferToCommitter: the pipeline then decodes that chunk again as a stream
-// on the committing thread. Memory is reused between chunks, so a warm buffer
-// costs no page faults.
+// DeferToCommitter (defer_to_committer.h). Memory is reused between chunks,
+// so a warm buffer costs no page faults.
 //
 // Decoders append with grow()/grow_up_to() and write through the returned
 // pointer; pointers stay valid until the next call that grows the buffer.
@@ -20,13 +19,9 @@
 
 #include "bytes.h"
 #include "decoders/chunk_sink.h"
+#include "decoders/defer_to_committer.h"
 
 namespace zuv {
-
-// Thrown by a buffer without a stream when a chunk outgrows the window; also
-// thrown by decoders that could only go on by waiting for memory. Not an
-// Error: it never reaches the user.
-struct DeferToCommitter {};
 
 class DecodeBuffer {
   public:

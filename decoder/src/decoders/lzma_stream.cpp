@@ -21,9 +21,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include "decoders/pattern_decoders.h"
 #include "zuv/error.h"
@@ -125,12 +125,26 @@ class PassMemory {
     std::uint64_t held_ = 0;
 };
 
-// Decodes the one stream at the start of `in` into `out`: the count of bytes
-// it took, or why it ended early. `offset` is where `in` starts in the
-// payload, for progress.
-std::variant<std::size_t, PassFailure> decode_one_stream(lzma_stream& strm, ByteView in,
-                                                         std::size_t offset, DecodeBuffer& out,
-                                                         DecoderContext& ctx) {
+// The payload's bytes as the passes take them: the rest of the current
+// piece, and the pieces still to come.
+struct PassInput {
+    PayloadPieces& payload;
+    ByteView rest;
+    std::uint64_t offset = 0;  // of `rest` in the payload, for progress
+
+    // True once no byte of the payload is left for a pass.
+    bool used_up() {
+        while (rest.empty() && !payload.done()) {
+            rest = payload.next();
+        }
+        return rest.empty();
+    }
+};
+
+// Decodes the one stream at the start of `in` into `out`; `in` then holds
+// the bytes behind it, or the pass tells why it ended early.
+std::optional<PassFailure> decode_one_stream(lzma_stream& strm, PassInput& in, DecodeBuffer& out,
+                                             DecoderContext& ctx) {
     PassMemory memory(strm, ctx);
     // Starts at the lowest limit: liblzma then stops with
     // LZMA_MEMLIMIT_ERROR as soon as it knows what the stream needs, before
@@ -139,16 +153,26 @@ std::variant<std::size_t, PassFailure> decode_one_stream(lzma_stream& strm, Byte
     if (ret != LZMA_OK) {
         return PassFailure{ret};
     }
-    strm.next_in = in.data();
-    strm.avail_in = in.size();
-    std::size_t step = std::clamp(in.size() * 4, std::size_t{64} << 10, std::size_t{64} << 20);
+    in.used_up();
+    strm.next_in = in.rest.data();
+    strm.avail_in = in.rest.size();
+    const auto pass_bytes = [&] { return in.rest.size() - strm.avail_in; };
+    std::size_t step = static_cast<std::size_t>(std::clamp<std::uint64_t>(
+        in.payload.size() * 4, std::uint64_t{64} << 10, std::uint64_t{64} << 20));
     for (;;) {
+        if (strm.avail_in == 0 && !in.payload.done()) {
+            in.offset += in.rest.size();
+            in.rest = {};
+            in.used_up();
+            strm.next_in = in.rest.data();
+            strm.avail_in = in.rest.size();
+        }
         const std::span<std::uint8_t> space = out.grow_up_to(step);
         strm.next_out = space.data();
         strm.avail_out = space.size();
-        ret = lzma_code(&strm, LZMA_FINISH);
+        ret = lzma_code(&strm, in.payload.done() ? LZMA_FINISH : LZMA_RUN);
         out.shrink_to(out.size() - strm.avail_out);
-        out.note_input(offset + in.size() - strm.avail_in);
+        out.note_input(in.offset + pass_bytes());
         if (ret == LZMA_MEMLIMIT_ERROR) {
             const std::uint64_t needed = lzma_memusage(&strm);
             if (needed > MAX_STREAM_MEMORY) {
@@ -163,7 +187,9 @@ std::variant<std::size_t, PassFailure> decode_one_stream(lzma_stream& strm, Byte
             continue;
         }
         if (ret == LZMA_STREAM_END) {
-            return in.size() - strm.avail_in;
+            in.offset += pass_bytes();
+            in.rest = in.rest.subspan(pass_bytes());
+            return std::nullopt;
         }
         if (ret != LZMA_OK) {
             return PassFailure{ret};
@@ -183,34 +209,38 @@ std::variant<std::size_t, PassFailure> decode_one_stream(lzma_stream& strm, Byte
 
 }  // namespace
 
-void decode_pattern4_lzma(ByteView comp, DecodeBuffer& out, DecoderContext& ctx) {
-    if (comp.empty()) {
+void decode_pattern4_lzma_pieces(PayloadPieces& payload, DecodeBuffer& out, DecoderContext& ctx) {
+    if (payload.size() == 0) {
         throw Error("LZMA stream is empty");
     }
     if (!ctx.lzma) {
         ctx.lzma.reset(new LzmaState);
     }
     lzma_stream& strm = ctx.lzma->strm;
-    std::size_t offset = 0;
-    while (offset < comp.size()) {
+    PassInput in{payload, {}};
+    while (!in.used_up()) {
+        const bool first_pass = in.offset == 0;
         const std::uint64_t pass_start = out.mark();
-        const auto outcome = decode_one_stream(strm, comp.subspan(offset), offset, out, ctx);
-        if (const auto* consumed = std::get_if<std::size_t>(&outcome)) {
-            offset += *consumed;
+        const std::optional<PassFailure> failure = decode_one_stream(strm, in, out, ctx);
+        if (!failure) {
             continue;
         }
-        const auto& failure = std::get<PassFailure>(outcome);
         // Other threads' buffers may have been all the system lacked: the
         // committing thread tries once more before the run fails.
-        if (failure.ret == LZMA_MEM_ERROR && !ctx.may_wait()) {
+        if (failure->ret == LZMA_MEM_ERROR && !ctx.may_wait()) {
             throw DeferToCommitter{};
         }
-        if (offset == 0 || failure.ret == LZMA_BUF_ERROR || failure.out_of_memory()) {
-            fail_run(failure, ctx);
+        if (first_pass || failure->ret == LZMA_BUF_ERROR || failure->out_of_memory()) {
+            fail_run(*failure, ctx);
         }
         out.drop_back_to(pass_start);
         return;
     }
+}
+
+void decode_pattern4_lzma(ByteView comp, DecodeBuffer& out, DecoderContext& ctx) {
+    WholePayload payload(comp);
+    decode_pattern4_lzma_pieces(payload, out, ctx);
 }
 
 }  // namespace zuv

@@ -6,9 +6,9 @@
 // half the machine's physical memory, shared by every thread of the run:
 // - the archive, when it is no regular file (a pipe, a device) and is read
 //   whole;
-// - a compressed payload too large for the in-flight window, which is held
-//   whole while it is decoded;
 // - LZMA dictionaries, for as long as their stream is decoded.
+// A compressed payload too large for the in-flight window is not among them:
+// it is read a piece at a time as it is decoded.
 #pragma once
 
 #include <condition_variable>

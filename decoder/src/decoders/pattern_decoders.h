@@ -7,6 +7,7 @@
 #include "bytes.h"
 #include "decoders/decode_buffer.h"
 #include "decoders/decoder_context.h"
+#include "decoders/payload_pieces.h"
 
 namespace zuv {
 
@@ -30,10 +31,22 @@ void decode_pattern7_zero_plus_zlib(ByteView comp, DecodeBuffer& out, DecoderCon
 // One or more .xz or legacy .lzma streams back to back.
 void decode_pattern4_lzma(ByteView comp, DecodeBuffer& out, DecoderContext& ctx);
 
+// The same decoders over a payload read in pieces, for payloads too large to
+// hold whole; the same output and the same errors. Stored bytes have none:
+// the run reads them straight into the output.
+using PiecesDecoder = void (*)(PayloadPieces& payload, DecodeBuffer& out, DecoderContext& ctx);
+void decode_pattern1_zuv_pieces(PayloadPieces& payload, DecodeBuffer& out, DecoderContext& ctx);
+void decode_pattern2_zero_rle_pieces(PayloadPieces& payload, DecodeBuffer& out,
+                                     DecoderContext& ctx);
+void decode_pattern6_ff_rle_pieces(PayloadPieces& payload, DecodeBuffer& out, DecoderContext& ctx);
+void decode_pattern3_zlib_pieces(PayloadPieces& payload, DecodeBuffer& out, DecoderContext& ctx);
+void decode_pattern4_lzma_pieces(PayloadPieces& payload, DecodeBuffer& out, DecoderContext& ctx);
+
 struct PatternEntry {
     ChunkDecoder decode = nullptr;  // nullptr: the identifier has no decoder
+    PiecesDecoder decode_pieces = nullptr;
     // The chunk is the payload itself: one too large for the window is read
-    // from the archive piece by piece rather than held whole.
+    // from the archive straight into the output.
     bool stored = false;
 };
 
@@ -41,14 +54,14 @@ inline constexpr std::size_t PATTERN_COUNT = 256;
 
 inline constexpr std::array<PatternEntry, PATTERN_COUNT> PATTERN_DECODERS = [] {
     std::array<PatternEntry, PATTERN_COUNT> table{};
-    table[0] = {decode_pattern0_raw, true};
-    table[1] = {decode_pattern1_zuv};
-    table[2] = {decode_pattern2_zero_rle};
-    table[3] = {decode_pattern3_zlib};
-    table[4] = {decode_pattern4_lzma};
-    table[5] = {decode_pattern5_literal, true};
-    table[6] = {decode_pattern6_ff_rle};
-    table[7] = {decode_pattern7_zero_plus_zlib};
+    table[0] = {decode_pattern0_raw, nullptr, true};
+    table[1] = {decode_pattern1_zuv, decode_pattern1_zuv_pieces};
+    table[2] = {decode_pattern2_zero_rle, decode_pattern2_zero_rle_pieces};
+    table[3] = {decode_pattern3_zlib, decode_pattern3_zlib_pieces};
+    table[4] = {decode_pattern4_lzma, decode_pattern4_lzma_pieces};
+    table[5] = {decode_pattern5_literal, nullptr, true};
+    table[6] = {decode_pattern6_ff_rle, decode_pattern6_ff_rle_pieces};
+    table[7] = {decode_pattern7_zero_plus_zlib, decode_pattern3_zlib_pieces};
     return table;
 }();
 

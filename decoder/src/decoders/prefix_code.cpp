@@ -118,11 +118,15 @@ std::uint64_t load_be64(const std::uint8_t* p) {
 // bits, never anything else, so peeking past `avail_` is always safe.
 class BitWord {
   public:
-    explicit BitWord(ByteView bytes)
-        : begin_(bytes.data()),
-          next_(bytes.data()),
-          end_(bytes.data() + bytes.size()),
-          fast_end_(bytes.size() >= 8 ? end_ - 7 : bytes.data()) {}
+    // Goes on with the next piece of the payload, once every byte of the
+    // last one has been loaded.
+    void set_piece(ByteView bytes) {
+        loaded_before_ += static_cast<std::size_t>(next_ - begin_);
+        begin_ = bytes.data();
+        next_ = bytes.data();
+        end_ = bytes.data() + bytes.size();
+        fast_end_ = bytes.size() >= 8 ? end_ - 7 : bytes.data();
+    }
 
     [[nodiscard]] bool can_refill_fast() const { return next_ < fast_end_; }
 
@@ -149,12 +153,15 @@ class BitWord {
     // After refill_tail: false once every payload bit has been consumed. A
     // code completed with zero bits leaves `avail_` below zero.
     [[nodiscard]] bool has_bits() const { return avail_ > 0; }
+    // After refill_tail: whether the next code is held whole, whatever it is,
+    // so that it can be decoded before the next piece is loaded.
+    [[nodiscard]] bool holds_longest_code() const { return avail_ >= LONGEST_CODE_BITS; }
 
     [[nodiscard]] std::uint64_t peek() const { return bits_; }
 
     // Payload bytes loaded so far: progress, not position.
-    [[nodiscard]] std::size_t bytes_loaded() const {
-        return static_cast<std::size_t>(next_ - begin_);
+    [[nodiscard]] std::uint64_t bytes_loaded() const {
+        return loaded_before_ + static_cast<std::size_t>(next_ - begin_);
     }
 
     void consume(int count) {
@@ -163,10 +170,11 @@ class BitWord {
     }
 
   private:
-    const std::uint8_t* begin_;
-    const std::uint8_t* next_;
-    const std::uint8_t* end_;
-    const std::uint8_t* fast_end_;  // just past the last place an 8-byte load may start
+    const std::uint8_t* begin_ = nullptr;
+    const std::uint8_t* next_ = nullptr;
+    const std::uint8_t* end_ = nullptr;
+    const std::uint8_t* fast_end_ = nullptr;  // just past the last place an 8-byte load may start
+    std::uint64_t loaded_before_ = 0;         // bytes of the pieces before this one
     std::uint64_t bits_ = 0;
     int avail_ = 0;
 };
@@ -232,8 +240,9 @@ inline void decode_step(std::uint64_t ahead, BitWord& in, DecodeBuffer& out, Dec
 
 }  // namespace
 
-void decode_pattern1_zuv(ByteView comp, DecodeBuffer& out, DecoderContext& /*ctx*/) {
-    BitWord in(comp);
+void decode_pattern1_zuv_pieces(PayloadPieces& payload, DecodeBuffer& out,
+                                DecoderContext& /*ctx*/) {
+    BitWord in;
     DecodeSpace space = space_at_end(out);
     // A refill counts at least 56 bits, enough for two steps, and the end of
     // the data lies beyond them. It leaves 64 of the payload's bits in the
@@ -241,17 +250,34 @@ void decode_pattern1_zuv(ByteView comp, DecodeBuffer& out, DecoderContext& /*ctx
     // lookup can start before the next refill lands.
     static_assert(2 * LONGEST_STEP_BITS <= WORD_BITS - 8);
     static_assert(WORD_BITS - 2 * LONGEST_STEP_BITS >= PAIR_PEEK_BITS);
-    in.refill_tail();
-    while (in.can_refill_fast()) {
-        const std::uint64_t ahead = in.peek();
-        in.refill_fast();
-        decode_step(ahead, in, out, space);
-        decode_step(in.peek(), in, out, space);
+    for (;;) {
+        in.set_piece(payload.next());
+        const bool last = payload.done();
+        in.refill_tail();
+        while (in.can_refill_fast()) {
+            const std::uint64_t ahead = in.peek();
+            in.refill_fast();
+            decode_step(ahead, in, out, space);
+            decode_step(in.peek(), in, out, space);
+        }
+        if (last) {
+            break;
+        }
+        // The codes held whole; the rest waits for the bits of the next
+        // piece, which land right below them.
+        for (in.refill_tail(); in.holds_longest_code(); in.refill_tail()) {
+            in.consume(decode_code(in.peek(), in, out, space));
+        }
     }
     for (in.refill_tail(); in.has_bits(); in.refill_tail()) {
         in.consume(decode_code(in.peek(), in, out, space));
     }
     give_back(out, space);
+}
+
+void decode_pattern1_zuv(ByteView comp, DecodeBuffer& out, DecoderContext& ctx) {
+    WholePayload payload(comp);
+    decode_pattern1_zuv_pieces(payload, out, ctx);
 }
 
 }  // namespace zuv

@@ -4,6 +4,7 @@
 // marker, a marker that is the payload's last byte stands for itself, and the
 // other pattern's marker is an ordinary byte. Every payload decodes.
 #include <cstring>
+#include <utility>
 
 #include "decoders/decode_space.h"
 #include "decoders/pattern_decoders.h"
@@ -16,47 +17,87 @@ namespace {
 // what follows or given back.
 constexpr std::size_t RUN_SPAN = 256;
 
-// Finds markers with memchr, copies the bytes between them in one piece and
-// writes each run with one fixed-size fill, into room grown in batches.
-void expand_runs(ByteView comp, DecodeBuffer& out, std::uint8_t marker, std::uint8_t run_byte) {
+// Writes `literal_len` bytes from `literal` and then `run_len` run bytes
+// into room grown in batches.
+DecodeSpace emit(DecodeBuffer& out, DecodeSpace space, const std::uint8_t* literal,
+                 std::size_t literal_len, std::size_t run_len, std::uint8_t run_byte) {
+    const std::size_t produced = literal_len + run_len;
+    const auto roomy = [&] { return space.room >= literal_len + RUN_SPAN; };
+    // A pair with count 0 asks for nothing, even with the limit reached.
+    if (!roomy() && (literal_len != 0 || run_len != 0)) {
+        space = make_room(out, space, produced);
+    }
+    if (literal_len != 0) {
+        std::memcpy(space.dst, literal, literal_len);
+    }
+    if (roomy()) {
+        std::memset(space.dst + literal_len, run_byte, RUN_SPAN);
+    } else if (run_len != 0) {  // the last bytes before the window is full
+        std::memset(space.dst + literal_len, run_byte, run_len);
+    }
+    space.advance(produced);
+    return space;
+}
+
+// Finds markers with memchr and copies the bytes between them in one piece.
+// A marker that ends a piece takes its count from the next one; one that
+// ends the payload stands for itself.
+void expand_runs(PayloadPieces& payload, DecodeBuffer& out, std::uint8_t marker,
+                 std::uint8_t run_byte) {
     DecodeSpace space = space_at_end(out);
-    const std::uint8_t* pos = comp.data();
-    const std::uint8_t* const end = pos + comp.size();
-    while (pos != end) {
-        const auto* found = static_cast<const std::uint8_t*>(
-            std::memchr(pos, marker, static_cast<std::size_t>(end - pos)));
-        // No pair left: the rest, a lone marker at the end included, is copied.
-        const std::uint8_t* const literal_end = found != nullptr && end - found >= 2 ? found : end;
-        const auto literal_len = static_cast<std::size_t>(literal_end - pos);
-        const std::size_t run_len = literal_end != end ? literal_end[1] : 0;
-        const std::size_t produced = literal_len + run_len;
-        // A pair with count 0 asks for nothing, even with the limit reached.
-        if (space.room < literal_len + RUN_SPAN && produced != 0) {
-            out.note_input(static_cast<std::size_t>(pos - comp.data()));
-            space = make_room(out, space, produced);
+    std::uint64_t piece_start = 0;
+    bool marker_pending = false;
+    for (ByteView piece = payload.next(); !piece.empty();
+         piece_start += piece.size(), piece = payload.next()) {
+        const std::uint8_t* pos = piece.data();
+        const std::uint8_t* const end = pos + piece.size();
+        if (std::exchange(marker_pending, false)) {
+            space = emit(out, space, pos, 0, *pos, run_byte);
+            ++pos;
         }
-        if (literal_len != 0) {
-            std::memcpy(space.dst, pos, literal_len);
+        const bool last = payload.done();
+        while (pos != end) {
+            const auto* found = static_cast<const std::uint8_t*>(
+                std::memchr(pos, marker, static_cast<std::size_t>(end - pos)));
+            const bool pair = found != nullptr && end - found >= 2;
+            marker_pending = found != nullptr && !pair && !last;
+            // No pair left: the rest, a lone marker at the end included, is
+            // copied.
+            const std::uint8_t* const literal_end = pair || marker_pending ? found : end;
+            const auto literal_len = static_cast<std::size_t>(literal_end - pos);
+            if (space.room < literal_len + RUN_SPAN) {
+                out.note_input(piece_start + static_cast<std::size_t>(pos - piece.data()));
+            }
+            space = emit(out, space, pos, literal_len, pair ? literal_end[1] : 0, run_byte);
+            pos = pair ? literal_end + 2 : end;
         }
-        if (space.room >= literal_len + RUN_SPAN) {
-            std::memset(space.dst + literal_len, run_byte, RUN_SPAN);
-        } else if (run_len != 0) {  // the last bytes before the window is full
-            std::memset(space.dst + literal_len, run_byte, run_len);
-        }
-        space.advance(produced);
-        pos = literal_end != end ? literal_end + 2 : end;
+    }
+    if (marker_pending) {  // the payload ended with the marker after all
+        space = emit(out, space, &marker, 1, 0, run_byte);
     }
     give_back(out, space);
 }
 
 }  // namespace
 
-void decode_pattern2_zero_rle(ByteView comp, DecodeBuffer& out, DecoderContext& /*ctx*/) {
-    expand_runs(comp, out, 0x00, 0x00);
+void decode_pattern2_zero_rle_pieces(PayloadPieces& payload, DecodeBuffer& out,
+                                     DecoderContext& /*ctx*/) {
+    expand_runs(payload, out, 0x00, 0x00);
 }
 
-void decode_pattern6_ff_rle(ByteView comp, DecodeBuffer& out, DecoderContext& /*ctx*/) {
-    expand_runs(comp, out, 0xFF, 0xFF);
+void decode_pattern6_ff_rle_pieces(PayloadPieces& payload, DecodeBuffer& out,
+                                   DecoderContext& /*ctx*/) {
+    expand_runs(payload, out, 0xFF, 0xFF);
+}
+
+void decode_pattern2_zero_rle(ByteView comp, DecodeBuffer& out, DecoderContext& ctx) {
+    WholePayload payload(comp);
+    decode_pattern2_zero_rle_pieces(payload, out, ctx);
+}
+
+void decode_pattern6_ff_rle(ByteView comp, DecodeBuffer& out, DecoderContext& ctx) {
+    WholePayload payload(comp);
+    decode_pattern6_ff_rle_pieces(payload, out, ctx);
 }
 
 }  // namespace zuv

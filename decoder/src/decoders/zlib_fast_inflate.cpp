@@ -656,6 +656,14 @@ class Inflation {
         : in_(comp), out_(out), tables_(tables) {}
 
     std::size_t run() {
+        if (decode_to_trailer() != output_adler()) {
+            throw GiveUp{};
+        }
+        return produced_;
+    }
+
+    // Decodes the stream and returns the Adler-32 its trailer holds.
+    std::uint32_t decode_to_trailer() {
         check_header();
         bool last = false;
         while (!last) {
@@ -676,13 +684,12 @@ class Inflation {
             }
         }
         const std::uint8_t* trailer = in_.bytes().data() + in_.skip_bytes(4);
-        const std::uint32_t expected = (std::uint32_t{trailer[0]} << 24) |
-                                       (std::uint32_t{trailer[1]} << 16) |
-                                       (std::uint32_t{trailer[2]} << 8) | trailer[3];
-        if (libdeflate_adler32(1, out_.data(), produced_) != expected) {
-            throw GiveUp{};
-        }
-        return produced_;
+        return (std::uint32_t{trailer[0]} << 24) | (std::uint32_t{trailer[1]} << 16) |
+               (std::uint32_t{trailer[2]} << 8) | trailer[3];
+    }
+
+    [[nodiscard]] std::uint32_t output_adler() const {
+        return libdeflate_adler32(1, out_.data(), produced_);
     }
 
   private:
@@ -794,6 +801,17 @@ FastInflater::~FastInflater() = default;
 std::optional<std::size_t> FastInflater::inflate(ByteView comp, std::span<std::uint8_t> out) {
     try {
         return Inflation(comp, out, *tables_).run();
+    } catch (const GiveUp&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::uint32_t> FastInflater::output_adler(ByteView comp,
+                                                        std::span<std::uint8_t> out) {
+    try {
+        Inflation inflation(comp, out, *tables_);
+        inflation.decode_to_trailer();
+        return inflation.output_adler();
     } catch (const GiveUp&) {
         return std::nullopt;
     }

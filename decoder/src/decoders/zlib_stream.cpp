@@ -58,14 +58,15 @@ ZlibState& zlib_state(DecoderContext& ctx) {
 }
 
 // Deflate rarely beats 4:1 on executables.
-std::size_t guess_size(ByteView comp) {
-    return std::clamp(comp.size() * 4, std::size_t{64} << 10, MAX_STEP);
+std::size_t guess_size(std::uint64_t payload_size) {
+    return static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(payload_size * 4, std::uint64_t{64} << 10, MAX_STEP));
 }
 
 // Tries the fast inflater on the room the buffer gives for the guessed size;
 // false, with the buffer's output as it was, if it gave up.
 bool try_fast_inflate(ByteView comp, DecodeBuffer& out, FastInflater& fast) {
-    const std::size_t want = guess_size(comp);
+    const std::size_t want = guess_size(comp.size());
     const std::span<std::uint8_t> space = out.grow_up_to(want);
     // Growing may have handed earlier bytes on: the space is at the end.
     const std::size_t start = out.size() - space.size();
@@ -77,34 +78,37 @@ bool try_fast_inflate(ByteView comp, DecodeBuffer& out, FastInflater& fast) {
     return produced.has_value();
 }
 
-void stream_inflate(ByteView comp, DecodeBuffer& out, z_stream& strm) {
+void stream_inflate(PayloadPieces& payload, DecodeBuffer& out, z_stream& strm) {
     inflateReset(&strm);
     // A failed stream may leave input behind, which reset keeps.
     strm.next_in = nullptr;
     strm.avail_in = 0;
-    const std::uint8_t* in = comp.data();
-    std::size_t in_left = comp.size();
-    std::size_t step = guess_size(comp);
+    ByteView piece;
+    std::uint64_t given = 0;  // payload bytes handed to zlib so far
+    std::size_t step = guess_size(payload.size());
     for (;;) {
         const std::span<std::uint8_t> space = out.grow_up_to(step);
         strm.next_out = space.data();
         strm.avail_out = static_cast<uInt>(space.size());
         int ret = Z_OK;
         while (strm.avail_out != 0 && ret == Z_OK) {
-            if (strm.avail_in == 0 && in_left != 0) {
-                const std::size_t piece = std::min(in_left, MAX_STEP);
-                strm.next_in = const_cast<Bytef*>(in);  // zlib's API is not const-correct
-                strm.avail_in = static_cast<uInt>(piece);
-                in += piece;
-                in_left -= piece;
+            if (strm.avail_in == 0) {
+                if (piece.empty() && !payload.done()) {
+                    piece = payload.next();
+                }
+                const std::size_t n = std::min(piece.size(), MAX_STEP);
+                strm.next_in = const_cast<Bytef*>(piece.data());  // zlib's API is not const-correct
+                strm.avail_in = static_cast<uInt>(n);
+                piece = piece.subspan(n);
+                given += n;
             }
             ret = inflate(&strm, Z_NO_FLUSH);
-            if (ret == Z_BUF_ERROR && strm.avail_in == 0 && in_left == 0) {
+            if (ret == Z_BUF_ERROR && strm.avail_in == 0 && piece.empty() && payload.done()) {
                 throw Error("zlib stream is truncated");
             }
         }
         out.shrink_to(out.size() - strm.avail_out);
-        out.note_input(comp.size() - in_left - strm.avail_in);
+        out.note_input(given - strm.avail_in);
         switch (ret) {
             case Z_STREAM_END:
                 return;
@@ -130,12 +134,21 @@ void decode_pattern3_zlib(ByteView comp, DecodeBuffer& out, DecoderContext& ctx)
     }
     ZlibState& state = zlib_state(ctx);
     if (!try_fast_inflate(comp, out, state.fast)) {
-        stream_inflate(comp, out, state.strm);
+        WholePayload payload(comp);
+        stream_inflate(payload, out, state.strm);
     }
 }
 
 void decode_pattern7_zero_plus_zlib(ByteView comp, DecodeBuffer& out, DecoderContext& ctx) {
     decode_pattern3_zlib(comp, out, ctx);
+}
+
+// The fast inflater needs the whole stream: a payload in pieces goes to zlib.
+void decode_pattern3_zlib_pieces(PayloadPieces& payload, DecodeBuffer& out, DecoderContext& ctx) {
+    if (payload.size() == 0) {
+        throw Error("zlib stream is empty");
+    }
+    stream_inflate(payload, out, zlib_state(ctx).strm);
 }
 
 }  // namespace zuv

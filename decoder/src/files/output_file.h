@@ -2,9 +2,11 @@
 // and the file at the target path changes only in commit().
 //
 // Failures never throw before commit(): the first one is kept, later writes
-// are dropped, and commit() reports it. The driver thus goes on decoding and
-// checking after a write error, and a chunk that fails later reports its own
-// error first, as a run that wrote everything at the end would.
+// are dropped, and commit() reports it. A run asks stop_if_write_failed()
+// after each write: bytes that could not be written (a full disk, a quota,
+// a file size limit, an I/O error, a reader that left) fail it at once,
+// where decoding on would only spend time. A target that could not be set
+// up waits for commit(), behind any failure of the archive.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +38,8 @@ class OutputFile {
     [[nodiscard]] std::uint64_t size() const;
     // Drops the bytes past `size` (a decoder took back output it had given).
     void truncate(std::uint64_t size);
+    // Throws the failure of a write or a truncate, once one has been seen.
+    void stop_if_write_failed() const;
 
     // On Windows the restored file takes the zone of origin (the "Mark of
     // the Web") that `archive` carries, so that a program restored from a

@@ -4,22 +4,35 @@
 #include <charconv>
 #include <string>
 
-#include "decoders/memory_limit.h"
-
 namespace zuv {
 namespace {
 
-// Gives the memory limit back however the decoding ends.
-class HeldMemory {
+// Large enough that a read costs little beside decoding it, small enough
+// that a payload of any size takes little memory.
+constexpr std::size_t PIECE_SIZE = std::size_t{1} << 20;
+
+// A payload left in the archive, read a piece at a time as it is decoded.
+class ArchivePieces final : public PayloadPieces {
   public:
-    HeldMemory(MemoryLimit& memory, std::uint64_t n) : memory_(memory), n_(n) {}
-    HeldMemory(const HeldMemory&) = delete;
-    HeldMemory& operator=(const HeldMemory&) = delete;
-    ~HeldMemory() { memory_.give_back(n_); }
+    ArchivePieces(const InputFile& archive, const RecordHeader& record)
+        : archive_(archive), offset_(record.payload_offset), size_(record.payload_size) {}
+
+    [[nodiscard]] std::uint64_t size() const override { return size_; }
+    ByteView next() override {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size_ - read_, PIECE_SIZE));
+        piece_.resize(n);
+        archive_.read_at(offset_ + read_, piece_);
+        read_ += n;
+        return piece_;
+    }
+    [[nodiscard]] bool done() const override { return read_ == size_; }
 
   private:
-    MemoryLimit& memory_;
-    std::uint64_t n_;
+    const InputFile& archive_;
+    std::uint64_t offset_;
+    std::uint64_t size_;
+    std::uint64_t read_ = 0;
+    Bytes piece_;
 };
 
 }  // namespace
@@ -48,6 +61,11 @@ void check_chunk(const RecordHeader& record, const ChunkHash& actual) {
     }
 }
 
+bool stays_in_archive(const RecordHeader& record, std::uint64_t big_payload) {
+    pattern_of(record);
+    return record.payload_size > big_payload;
+}
+
 void decode_into_window(const RecordHeader& record, ByteView payload, DecodeBuffer& out,
                         DecoderContext& ctx, Sha256& sha) {
     const PatternEntry& pattern = pattern_of(record);
@@ -61,19 +79,17 @@ void decode_into_window(const RecordHeader& record, ByteView payload, DecodeBuff
 namespace {
 
 // Runs `fill`, which writes one chunk into `out`, with `out` handing every
-// full window to `stream`, then checks the chunk when the stream hashes.
+// full window to `stream`, then checks the chunk.
 template <class Fill>
 void stream_chunk(const RecordHeader& record, DecodeBuffer& out, ChunkStream& stream,
                   const Fill& fill) {
     out.clear();
     out.stream_to(&stream);
-    stream.begin(record.payload_offset);
+    stream.begin(record);
     fill();
     out.flush();
     out.clear();
-    if (stream.hashing()) {
-        check_chunk(record, stream.finish());
-    }
+    check_chunk(record, stream.finish());
 }
 
 }  // namespace
@@ -88,18 +104,8 @@ void restore_from_archive(const RecordHeader& record, const InputFile& archive, 
                           DecoderContext& ctx, ChunkStream& stream) {
     const PatternEntry& pattern = pattern_of(record);
     if (!pattern.stored) {
-        if (!ctx.take_memory(record.payload_size)) {
-            if (!ctx.may_wait() && record.payload_size <= ctx.memory().limit()) {
-                throw DeferToCommitter{};  // others hold the memory for now
-            }
-            throw Error("Not enough memory to hold a payload of " +
-                        readable_size(record.payload_size) + ": this machine gives a run at most " +
-                        readable_size(ctx.memory().limit()));
-        }
-        const HeldMemory held(ctx.memory(), record.payload_size);
-        Bytes payload(static_cast<std::size_t>(record.payload_size));
-        archive.read_at(record.payload_offset, payload);
-        decode_as_stream(record, payload, out, ctx, stream);
+        ArchivePieces payload(archive, record);
+        stream_chunk(record, out, stream, [&] { pattern.decode_pieces(payload, out, ctx); });
         return;
     }
     stream_chunk(record, out, stream, [&] {

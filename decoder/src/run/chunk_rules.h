@@ -3,8 +3,10 @@
 // without one fails with the identifier alone), the payload is decoded, and
 // the first four bytes of the SHA-256 of the result must equal the stored
 // check value ("Chunk hash mismatch" otherwise; a value cut short by the end
-// of the file never matches). The pipeline decides where and when each step
-// runs; the steps themselves are here.
+// of the file never matches). How a record is cut from a file that ends
+// early (short fields formed from the bytes present, a short payload decoded
+// as it is) is the RecordReader's, in record_reader.h. The pipeline decides
+// where and when each step runs; the steps themselves are here.
 #pragma once
 
 #include <array>
@@ -32,6 +34,12 @@ const PatternEntry& pattern_of(const RecordHeader& record);
 // Throws "Chunk hash mismatch" unless `actual` is the stored check value.
 void check_chunk(const RecordHeader& record, const ChunkHash& actual);
 
+// Whether a record just cut leaves its payload in the archive, to be read
+// only when its turn comes: one larger than `big_payload`. Looks up the
+// decoder first, so a record without one fails (throws) before its payload
+// is read.
+bool stays_in_archive(const RecordHeader& record, std::uint64_t big_payload);
+
 // Decodes `payload` and appends the chunk to `out`, which has no stream,
 // then checks it. Throws DeferToCommitter when the chunk outgrows the
 // window; `out` may then hold part of it.
@@ -39,15 +47,13 @@ void decode_into_window(const RecordHeader& record, ByteView payload, DecodeBuff
                         DecoderContext& ctx, Sha256& sha);
 
 // Decodes `payload` through `out` into `stream`, whatever its size, and
-// checks the chunk when the stream hashes.
+// checks the chunk.
 void decode_as_stream(const RecordHeader& record, ByteView payload, DecodeBuffer& out,
                       DecoderContext& ctx, ChunkStream& stream);
 
-// A record whose payload stayed in the archive (too large for the in-flight
-// window) through `out` into `stream`: stored bytes are read and passed on a
-// window at a time; other payloads are read whole, within the memory limit,
-// and decoded as a stream. A thread that may not wait for memory throws
-// DeferToCommitter when others hold it.
+// A record whose payload stayed in the archive through `out` into `stream`:
+// stored bytes are read straight into the window; other payloads are read a
+// piece at a time and decoded as they come.
 void restore_from_archive(const RecordHeader& record, const InputFile& archive, DecodeBuffer& out,
                           DecoderContext& ctx, ChunkStream& stream);
 

@@ -1,46 +1,68 @@
 #include "run/chunk_stream.h"
 
-namespace zuv {
+#include <system_error>
 
-void ChunkStream::begin(std::uint64_t payload_offset) {
-    payload_offset_ = payload_offset;
-    if (hashing_) {
-        sha_.reset();
-        snapshot_sha_ = sha_;
+namespace zuv {
+namespace {
+
+// Below this a piece is hashed where it is: waking a thread would cost more.
+constexpr std::size_t BACKGROUND_PIECE = std::size_t{256} << 10;
+
+}  // namespace
+
+ChunkStream::~ChunkStream() = default;
+
+BackgroundHash* ChunkStream::background() {
+    if (!background_ && !no_background_) {
+        try {
+            background_ = std::make_unique<BackgroundHash>(sha_);
+        } catch (const std::system_error&) {
+            no_background_ = true;
+        }
     }
-    snapshot_size_ = output_ != nullptr ? output_->size() : 0;
+    return background_.get();
+}
+
+void ChunkStream::begin(const RecordHeader& record) {
+    payload_offset_ = record.payload_offset;
+    sha_.reset();
+    snapshot_sha_ = sha_;
+    output_.begin_streamed(record.number);
+    output_.snapshot();
 }
 
 void ChunkStream::take(ByteView bytes, std::uint64_t input_consumed) {
-    if (progress_.cancelled() || (stop_ != nullptr && stop_->load(std::memory_order_relaxed))) {
-        throw CancelledError();
-    }
-    if (hashing_) {
+    progress_.check_cancel();
+    BackgroundHash* hash = bytes.size() >= BACKGROUND_PIECE ? background() : nullptr;
+    if (hash == nullptr) {
         sha_.update(bytes);
+        output_.write(bytes);
+    } else {
+        hash->start(bytes);
+        try {
+            output_.write(bytes);
+        } catch (...) {
+            hash->wait();  // the bytes must outlive the hashing
+            throw;
+        }
+        hash->wait();
     }
-    if (output_ != nullptr) {
-        output_->write(bytes);
-    }
-    if (reports_) {
-        progress_.advance(output_ != nullptr ? output_->size() : 0,
-                          payload_offset_ + input_consumed);
-    }
+    progress_.advance(output_.size(), payload_offset_ + input_consumed);
 }
 
 void ChunkStream::snapshot() {
-    if (hashing_) {
-        snapshot_sha_ = sha_;
-    }
-    snapshot_size_ = output_ != nullptr ? output_->size() : 0;
+    snapshot_sha_ = sha_;
+    output_.snapshot();
 }
 
 void ChunkStream::rewind_to_snapshot() {
-    if (hashing_) {
-        sha_ = snapshot_sha_;
-    }
-    if (output_ != nullptr) {
-        output_->truncate(snapshot_size_);
-    }
+    sha_ = snapshot_sha_;
+    output_.rewind_to_snapshot();
+}
+
+ChunkHash ChunkStream::finish() {
+    output_.end_streamed();
+    return sha_.first4();
 }
 
 }  // namespace zuv

@@ -1,17 +1,17 @@
 // A chunk too large for the in-flight window, on its way through it: each
 // piece the decoder hands on is hashed and written at once, so a chunk of
-// any size takes no more memory than the window.
-//
-// The same chunk may pass twice: a worker hashes it to check it while the
-// committing thread writes it, each with a stream of its own, so the
-// SHA-256 of a large chunk does not hold up the writing of the output.
+// any size takes no more memory than the window, and the check value is
+// taken over the very bytes written. A large piece is hashed on a thread of
+// the stream's own while the committing thread writes it.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "decoders/chunk_sink.h"
 #include "digest/sha256.h"
+#include "run/background_hash.h"
+#include "run/record_reader.h"
 #include "run/restore_sink.h"
 #include "run/run_progress.h"
 
@@ -19,38 +19,35 @@ namespace zuv {
 
 class ChunkStream final : public ChunkSink {
   public:
-    // `output`: where the bytes go (nullptr: nowhere). `reports`: the stream
-    // reports progress, so only the committing thread may use it. `stop`:
-    // ends the stream with CancelledError once set, as the run's cancel does.
-    ChunkStream(RestoreSink* output, RunProgress& progress, bool reports,
-                const std::atomic<bool>* stop = nullptr)
-        : output_(output), progress_(progress), reports_(reports), stop_(stop) {}
+    ChunkStream(RestoreSink& output, RunProgress& progress)
+        : output_(output), progress_(progress) {}
+    ChunkStream(const ChunkStream&) = delete;
+    ChunkStream& operator=(const ChunkStream&) = delete;
+    ~ChunkStream();
 
-    // Whether the chunks that follow are hashed for their check value
-    // (default: yes).
-    void set_hashing(bool hashing) { hashing_ = hashing; }
-    [[nodiscard]] bool hashing() const { return hashing_; }
-    // Starts a chunk whose payload begins at `payload_offset` in the archive.
-    void begin(std::uint64_t payload_offset);
+    // Starts the chunk of `record`.
+    void begin(const RecordHeader& record);
     // The next decoded bytes; `input_consumed` is how far into the payload
     // the decoder has read. Throws CancelledError when the run stops.
     void take(ByteView bytes, std::uint64_t input_consumed) override;
     // Remembers this point of the chunk; rewind_to_snapshot() comes back.
     void snapshot() override;
     void rewind_to_snapshot() override;
-    // The chunk's check value (when hashing).
-    ChunkHash finish() { return sha_.first4(); }
+    // Ends the chunk: the check value of every byte taken and kept.
+    ChunkHash finish();
 
   private:
-    RestoreSink* output_;
+    // The thread that hashes large pieces, started with the first one;
+    // nullptr when none could be started.
+    BackgroundHash* background();
+
+    RestoreSink& output_;
     RunProgress& progress_;
-    bool reports_;
-    const std::atomic<bool>* stop_;
-    bool hashing_ = true;
     Sha256 sha_;
     Sha256 snapshot_sha_;
     std::uint64_t payload_offset_ = 0;
-    std::uint64_t snapshot_size_ = 0;  // of the restored output
+    std::unique_ptr<BackgroundHash> background_;
+    bool no_background_ = false;
 };
 
 }  // namespace zuv

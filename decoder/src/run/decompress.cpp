@@ -15,10 +15,12 @@ void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem:
         output.copy_zone_from(in_path);
         if (output.writes_directly()) {
             // A device or pipe cannot be put back: every chunk is checked in a
-            // run that writes nothing before a second run writes it.
-            restore_archive(archive, {}, log, options);
+            // run that writes nothing before a second run writes exactly
+            // what the first one checked (run/restore_sink.h).
+            CheckedOutput checked;
+            restore_archive(archive, {.learn = &checked}, log, options);
             restore_archive(
-                archive, {.file = &output}, [](std::string_view) {}, options);
+                archive, {.file = &output, .follow = &checked}, [](std::string_view) {}, options);
         } else {
             restore_archive(archive, {.file = &output}, log, options);
         }

@@ -18,11 +18,11 @@ namespace zuv {
 inline constexpr std::size_t DEFAULT_WINDOW = std::size_t{4} << 20;
 
 // Decodes, checks and commits every record from `reader`'s position to the
-// end of the archive into `output`, logging each record's line. `threads`:
-// worker threads beside the calling thread; 0 decodes on the calling thread
-// alone. The outcome (bytes, lines, error) never depends on `threads`.
+// end of the archive into `output`, logging each record's line. `workers`:
+// threads beside the calling thread; 0 decodes on the calling thread alone.
+// The outcome (bytes, lines, error) never depends on `workers`.
 void run_pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& output,
-                  const LogSink& log, RunProgress& progress, MemoryLimit& memory, unsigned threads,
+                  const LogSink& log, RunProgress& progress, MemoryLimit& memory, unsigned workers,
                   std::size_t window = DEFAULT_WINDOW);
 
 }  // namespace zuv

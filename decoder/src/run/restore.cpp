@@ -16,11 +16,9 @@ namespace {
 constexpr std::string_view MAGIC = "ZUV";
 constexpr std::size_t ORIGINAL_SIZE_BYTES = 4;
 
-unsigned worker_threads(unsigned asked) {
-    if (asked == 1) {
-        return 0;
-    }
-    return asked != 0 ? asked : std::max(1U, std::thread::hardware_concurrency());
+// The threads of a run besides the calling thread.
+unsigned workers_for(unsigned threads) {
+    return threads != 0 ? threads - 1 : std::max(1U, std::thread::hardware_concurrency());
 }
 
 }  // namespace
@@ -42,8 +40,9 @@ void restore_archive(const InputFile& archive, RestoreDestination target, const 
     RestoreSink output(target);
     RunProgress progress(options.hooks, archive.size());
     MemoryLimit memory(options.memory_limit);
-    run_pipeline(archive, reader, output, log, progress, memory, worker_threads(options.threads),
+    run_pipeline(archive, reader, output, log, progress, memory, workers_for(options.threads),
                  options.window);
+    output.finish();
     progress.advance(output.size(), archive.size());
     progress.report(true);
 }

@@ -14,9 +14,10 @@
 namespace zuv {
 
 struct RunOptions {
-    // Threads that decode chunks besides the calling thread's commits; 0
-    // means one per core, and 1 decodes everything on the calling thread.
-    // Any count gives the same output, log lines and errors.
+    // Threads of the run, the calling thread (which commits, and decodes
+    // what nobody else has yet) included: 1 runs on the calling thread
+    // alone, 0 means one per core besides it. Any count gives the same
+    // output, log lines and errors.
     unsigned threads = 0;
     std::uint64_t memory_limit = default_memory_limit();
     // The in-flight window: decoded bytes a batch of records may hold before
