@@ -12,6 +12,7 @@
 namespace zuv {
 
 using ChunkHash = std::array<std::uint8_t, 4>;
+using Sha256Digest = std::array<std::uint8_t, 32>;
 
 class Sha256 {
   public:
@@ -25,7 +26,10 @@ class Sha256 {
     // Starts a new digest.
     void reset();
     void update(ByteView bytes);
-    // The first four bytes of the digest of everything fed since reset().
+    // The digest of everything fed since reset(), which must come before
+    // the next one is fed.
+    Sha256Digest digest();
+    // The digest's first four bytes: the check value.
     ChunkHash first4();
 
   private:

@@ -120,11 +120,11 @@ void Sha256::update(ByteView bytes) {
     }
 }
 
-ChunkHash Sha256::first4() {
+Sha256Digest Sha256::digest() {
     const auto digest = state_->finish();
-    ChunkHash first{};
-    std::copy_n(digest.begin(), first.size(), first.begin());
-    return first;
+    Sha256Digest out{};
+    std::copy(digest.begin(), digest.end(), out.begin());
+    return out;
 }
 
 }  // namespace zuv

@@ -71,15 +71,14 @@ void Sha256::update(ByteView bytes) {
     }
 }
 
-ChunkHash Sha256::first4() {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+Sha256Digest Sha256::digest() {
+    Sha256Digest digest{};
     unsigned int digest_len = 0;
-    if (EVP_DigestFinal_ex(state_->ctx.get(), digest.data(), &digest_len) != 1) {
+    if (EVP_DigestFinal_ex(state_->ctx.get(), digest.data(), &digest_len) != 1 ||
+        digest_len != digest.size()) {
         fail();
     }
-    ChunkHash first{};
-    std::copy_n(digest.begin(), first.size(), first.begin());
-    return first;
+    return digest;
 }
 
 }  // namespace zuv

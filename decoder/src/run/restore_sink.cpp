@@ -58,7 +58,7 @@ void RestoreSink::learn_blocks(ByteView bytes) {
         bytes = bytes.subspan(n);
         at += n;
         if (at % CHECKED_BLOCK == 0) {
-            target_.learn->blocks.push_back(block_sha_.first4());
+            target_.learn->blocks.push_back(block_sha_.digest());
             block_sha_.reset();
         }
     }
@@ -77,9 +77,10 @@ void RestoreSink::hold_back(ByteView bytes) {
 }
 
 void RestoreSink::release_held() {
-    const std::vector<ChunkHash>& checked = target_.follow->blocks;
-    if (released_blocks_ >= checked.size() ||
-        chunk_hash_first4(held_) != checked[released_blocks_]) {
+    const std::vector<Sha256Digest>& checked = target_.follow->blocks;
+    block_sha_.reset();
+    block_sha_.update(held_);
+    if (released_blocks_ >= checked.size() || block_sha_.digest() != checked[released_blocks_]) {
         throw_changed();
     }
     deliver(held_);
@@ -142,7 +143,7 @@ void RestoreSink::end_streamed() {
 void RestoreSink::finish() {
     if (target_.learn != nullptr) {
         if (size_ % CHECKED_BLOCK != 0) {
-            target_.learn->blocks.push_back(block_sha_.first4());
+            target_.learn->blocks.push_back(block_sha_.digest());
         }
         target_.learn->size = size_;
     } else if (target_.follow != nullptr) {

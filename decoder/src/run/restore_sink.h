@@ -26,7 +26,7 @@ namespace zuv {
 
 struct CheckedOutput {
     std::uint64_t size = 0;
-    std::vector<ChunkHash> blocks;  // of each CHECKED_BLOCK bytes, the last one maybe shorter
+    std::vector<Sha256Digest> blocks;  // of each CHECKED_BLOCK bytes, the last one maybe shorter
     std::unordered_map<std::uint64_t, std::uint64_t> streamed;  // record number to chunk length
 };
 
