@@ -14,17 +14,13 @@
 #include "decoders/pattern_decoders.h"
 #include "decoders/zlib_fast_inflate.h"
 #include "stock_zlib.h"
+#include "zlib_verdict.h"
 #include "zuv_encoder.h"
 
 namespace zuv {
 namespace {
 
-struct Result {
-    Bytes output;
-    std::string error;  // empty: accepted
-
-    bool operator==(const Result&) const = default;
-};
+using Result = test::ZlibVerdict;
 
 // Stock zlib's verdict in the decoder's terms: no bytes on failure.
 Result stock_result(const Bytes& payload) {
@@ -33,14 +29,7 @@ Result stock_result(const Bytes& payload) {
 }
 
 Result chunk_inflate(const Bytes& payload, bool streamed) {
-    Result r;
-    try {
-        r.output = streamed ? test::decode_streaming(decode_pattern3_zlib, payload, 4096)
-                            : test::decode_to_bytes(decode_pattern3_zlib, payload);
-    } catch (const Error& e) {
-        r.error = e.what();
-    }
-    return r;
+    return test::zlib_verdict(payload, streamed ? 4096 : 0);
 }
 
 // zlib's own encoder with a chosen strategy (fixed codes, Huffman only, runs).

@@ -14,6 +14,7 @@
 #include "decoders/pattern_decoders.h"
 #include "decoders/zlib_fast_inflate.h"
 #include "run/restore.h"
+#include "zlib_verdict.h"
 #include "zuv_encoder.h"
 
 namespace zuv {
@@ -23,24 +24,12 @@ using test::bytes_of;
 using test::concat;
 using test::zlib_compress;
 
-struct Result {
-    Bytes output;
-    std::string error;  // empty: accepted
-
-    bool operator==(const Result&) const = default;
-};
+using Result = test::ZlibVerdict;
 
 // Decodes held whole (the fast inflater's path), or streamed through a
 // window small enough that every test stream is handed on (zlib's path).
 Result inflate_chunk(const Bytes& payload, bool streamed = false) {
-    Result r;
-    try {
-        r.output = streamed ? test::decode_streaming(decode_pattern3_zlib, payload, 256)
-                            : test::decode_to_bytes(decode_pattern3_zlib, payload);
-    } catch (const Error& e) {
-        r.error = e.what();
-    }
-    return r;
+    return test::zlib_verdict(payload, streamed ? 256 : 0);
 }
 
 TEST(Zlib, DecodesOneStreamAndIgnoresWhatFollows) {
