@@ -97,8 +97,13 @@ fi
 QT_QPA_PLATFORM=$platform "${run[@]}" "$program" "${arguments[@]}" >"$work/program.log" 2>&1 &
 program_pid=$!
 
-window=$(timeout 120 xdotool search --sync --name '^ZUV Decompressor$' | head -n 1)
-[[ -n $window ]] || { echo "ERROR: the window did not appear" >&2; exit 1; }
+# Searched again and again rather than with --sync: a search fails outright
+# when a window it is reading goes away, as wine's do while a prefix starts.
+find_window() {
+  window=$(xdotool search --name '^ZUV Decompressor$' 2>/dev/null | head -n 1)
+  [[ -n $window ]]
+}
+poll 120 find_window || { echo "ERROR: the window did not appear" >&2; exit 1; }
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 has_focus() { [[ $(xdotool getwindowfocus) == "$window" ]]; }
 poll 60 has_focus || { echo "ERROR: the window did not take the focus" >&2; exit 1; }
