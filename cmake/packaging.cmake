@@ -69,6 +69,8 @@ endif()
 set(CPACK_PACKAGE_NAME zuv-decompressor)
 set(CPACK_PACKAGE_VENDOR "ZUV Decompressor")
 set(CPACK_PACKAGE_FILE_NAME zuv-decompressor-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME})
+# Symbols stay in the build; the package ships lean programs.
+set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()

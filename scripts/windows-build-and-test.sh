@@ -142,7 +142,7 @@ ctest --preset windows
 # user would in a wine prefix of its own.
 package=$root/build/windows-package
 rm -rf "$package"
-cmake --install build/windows --prefix "$package/zuv-decompressor" >/dev/null
+cmake --install build/windows --strip --prefix "$package/zuv-decompressor" >/dev/null
 wine "$package/zuv-decompressor/bin/zuv-restore.exe" --help >"$package/help.txt" 2>&1
 (cd build/windows && cpack -G ZIP -B "$package" >/dev/null)
 zip=$(ls "$package"/*.zip)
