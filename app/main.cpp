@@ -1,10 +1,18 @@
 #include <QApplication>
+#include <QLineEdit>
 
 #include "main_window.h"
 
 int main(int argc, char* argv[]) {
     const QApplication app(argc, argv);
     zuv::app::MainWindow window;
+    // An archive named on the command line (as opening a .zuv file from the
+    // desktop does) is only put into the archive field; the user still
+    // chooses the output and starts the run.
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1) {
+        window.findChild<QLineEdit*>(QStringLiteral("-IN-"))->setText(arguments.at(1));
+    }
     window.show();
     return QApplication::exec();
 }

@@ -7,10 +7,12 @@ install(TARGETS zuv-restore RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(ZUV_BUILD_APP)
   install(TARGETS zuv_decompressor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  if(WIN32)
-    # windeployqt: the Qt DLLs and the platform plugin beside the program.
-    # Qt's targets are visible only where they were found.
-    find_package(Qt6 REQUIRED COMPONENTS Core)
+  # Qt's targets are visible only where they were found.
+  find_package(Qt6 REQUIRED COMPONENTS Core)
+  get_target_property(zuv_qt_type Qt6::Core TYPE)
+  if(WIN32 AND NOT zuv_qt_type STREQUAL STATIC_LIBRARY)
+    # windeployqt: the Qt DLLs and the platform plugin beside the program. A
+    # static Qt is inside the program already.
     qt_generate_deploy_app_script(TARGET zuv_decompressor OUTPUT_SCRIPT zuv_deploy_script
                                   NO_TRANSLATIONS NO_UNSUPPORTED_PLATFORM_ERROR)
     install(SCRIPT ${zuv_deploy_script})
@@ -55,13 +57,20 @@ zuv_install_licence(libdeflate libdeflate libdeflate0 "MIT License")
 if(NOT WIN32)
   zuv_install_licence(OpenSSL openssl libssl3 "Apache License 2.0")
 endif()
-if(ZUV_BUILD_APP)
+if(ZUV_BUILD_APP AND MINGW)
+  # The Qt cross-built from Debian's source (scripts/build-windows-qt.sh)
+  # keeps its licence texts beside it.
+  cmake_path(SET zuv_qt_licences NORMALIZE "${Qt6_DIR}/../../../licenses/")
+  install(DIRECTORY ${zuv_qt_licences} DESTINATION licenses/Qt)
+elseif(ZUV_BUILD_APP)
   zuv_install_licence(Qt qtbase libqt6core6 "GNU Lesser General Public License v3")
 endif()
 
 set(CPACK_PACKAGE_NAME zuv-decompressor)
 set(CPACK_PACKAGE_VENDOR "ZUV Decompressor")
 set(CPACK_PACKAGE_FILE_NAME zuv-decompressor-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME})
+# Symbols stay in the build; the package ships lean programs.
+set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()

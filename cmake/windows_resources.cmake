@@ -1,6 +1,7 @@
 # Gives a Windows program its version resource and the application manifest
-# (long paths, Windows 10 and later). MSVC's linker embeds a manifest of its
-# own and merges ours into it; MinGW's embeds only what the .rc names.
+# (long paths, per-monitor DPI awareness, Windows 10 and later). MSVC's linker
+# embeds a manifest of its own and merges ours into it; MinGW's embeds only
+# what the .rc names.
 function(zuv_add_windows_resources target description)
   if(NOT WIN32)
     return()

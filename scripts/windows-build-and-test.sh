@@ -1,21 +1,33 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows console restorer and the decoder, codec and
-# hardening test suites with clang and the MinGW-w64 runtime, then runs the
-# tests under wine. Libraries Debian does not package for MinGW are built once
-# from Debian's own source packages into build/windows-deps/ and reused.
+# Cross-builds the window, the console restorer and every test suite for
+# Windows with clang and the MinGW-w64 runtime, runs the tests under wine on a
+# virtual X server, then makes the ZIP and the installer and tests both in
+# fresh wine prefixes. Libraries Debian does not package for MinGW (Qt among
+# them) are built once from Debian's own source packages into
+# build/windows-deps/ and reused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 deps=$root/build/windows-deps
 prefix=$deps/prefix
+qt=$deps/qt
 toolchain=$root/cmake/mingw-clang.cmake
 
 scripts/install-deps.sh cmake ninja-build clang dpkg-dev googletest \
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 \
+  qt6-base-dev-tools xvfb xauth xdotool imagemagick nsis
+
+# The window and the GUI suites run on Qt's windows platform, which needs a
+# display; wine's desktop process binds to the one it first finds, so the
+# whole script runs on one X server of its own.
+if [[ -z ${ZUV_WINDOWS_DISPLAY:-} ]]; then
+  ZUV_WINDOWS_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+fi
 
 # Source packages come through a private apt set-up, beside the system's own
 # and pointing at the same mirror, so the machine's apt configuration is left
-# as it is.
+# as it is. Takes the source packages to fetch; one already unpacked (by a run
+# that stopped part-way) is not fetched again.
 fetch_sources() {
   local apt_dir=$deps/apt
   local system_sources=/etc/apt/sources.list.d/debian.sources
@@ -34,8 +46,11 @@ Dir::Cache "$apt_dir/cache";
 CONF
   export APT_CONFIG=$apt_dir/apt.conf
   apt-get update -qq
-  # The suite name keeps apt from picking a security-suite version the mirror lacks.
-  (cd "$deps/src" && apt-get source -qq xz-utils/bookworm libdeflate/bookworm >"$deps/sources.log" 2>&1)
+  local package
+  for package in "$@"; do
+    [[ -n $(source_dir "${package%/*}") ]] && continue
+    (cd "$deps/src" && apt-get source -qq "$package" >>"$deps/sources.log" 2>&1)
+  done
   unset APT_CONFIG
 }
 
@@ -71,13 +86,31 @@ build_googletest() {
   cmake --install "$build" >/dev/null
 }
 
+build_qt() {
+  scripts/build-windows-qt.sh "$(source_dir qt6-base)" "$deps/build/qt" "$qt" >"$deps/qt-build.log" 2>&1 || {
+    tail -n 40 "$deps/qt-build.log" >&2
+    exit 1
+  }
+}
+
 start=$SECONDS
-if [[ ! -f $prefix/lib/liblzma.a || ! -f $prefix/lib/libdeflate.a ]]; then
-  fetch_sources
+# The suite names keep apt from picking a security-suite version the mirror lacks.
+missing_sources=()
+[[ -f $prefix/lib/liblzma.a ]] || missing_sources+=(xz-utils/bookworm)
+[[ -f $prefix/lib/libdeflate.a ]] || missing_sources+=(libdeflate/bookworm)
+[[ -f $qt/lib/cmake/Qt6/qt.toolchain.cmake ]] || missing_sources+=(qt6-base/bookworm)
+if ((${#missing_sources[@]})); then
+  fetch_sources "${missing_sources[@]}"
 fi
 [[ -f $prefix/lib/liblzma.a ]] || { echo "Building liblzma for Windows"; build_liblzma; }
 [[ -f $prefix/lib/libdeflate.a ]] || { echo "Building libdeflate for Windows"; build_libdeflate; }
 [[ -f $prefix/lib/libgtest.a ]] || { echo "Building GoogleTest for Windows"; build_googletest; }
+[[ -f $qt/lib/cmake/Qt6/qt.toolchain.cmake ]] || {
+  echo "Building Qt for Windows (15 minutes on 2 idle cores; log in $deps/qt-build.log)"
+  qt_start=$SECONDS
+  build_qt
+  echo "Qt for Windows built ($((SECONDS - qt_start)) s)"
+}
 echo "Windows dependencies ready ($((SECONDS - start)) s)"
 
 # A private wine prefix, started once with its output in files: wine's
@@ -105,10 +138,20 @@ cmake --preset windows "${reference_option[@]}" >/dev/null
 cmake --build --preset windows
 ctest --preset windows
 
-# The ready-to-run folder and its ZIP.
+# The ready-to-run folder, its ZIP and the installer, each then tried as a
+# user would in a wine prefix of its own.
 package=$root/build/windows-package
 rm -rf "$package"
-cmake --install build/windows --prefix "$package/zuv-decompressor" >/dev/null
+cmake --install build/windows --strip --prefix "$package/zuv-decompressor" >/dev/null
 wine "$package/zuv-decompressor/bin/zuv-restore.exe" --help >"$package/help.txt" 2>&1
 (cd build/windows && cpack -G ZIP -B "$package" >/dev/null)
-echo "Windows folder: $package/zuv-decompressor; ZIP: $(ls "$package"/*.zip)"
+zip=$(ls "$package"/*.zip)
+version=$(sed -n 's/^project(zuv_decompressor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+setup=$package/zuv-decompressor-$version-setup.exe
+makensis -V2 -DVERSION="$version" -DSOURCE_DIR="$package/zuv-decompressor" -DOUT_FILE="$setup" \
+  app/windows/installer.nsi
+echo "Windows folder: $package/zuv-decompressor; ZIP: $zip; installer: $setup"
+
+sample_maker=$root/build/windows/tests/gui/zuv_sample_archive.exe
+tests/windows/zip_test.sh "$zip" "$sample_maker" "$package/zip.png"
+tests/windows/installer_test.sh "$setup" "$sample_maker" "$package/installer.png"

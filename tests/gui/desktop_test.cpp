@@ -60,6 +60,10 @@ bool drop_urls(QWidget* target, const QList<QUrl>& urls) {
     return drop.isAccepted();
 }
 
+// A path that is absolute on either platform: from / on Linux, from the system
+// drive's root on Windows, where a path from / would gain the current drive.
+QString absolute(const char* relative) { return QDir::rootPath() + QLatin1String(relative); }
+
 }  // namespace
 
 class DesktopTest : public QObject {
@@ -73,12 +77,10 @@ class DesktopTest : public QObject {
         QTest::addColumn<QString>("in_text");
         QTest::addColumn<QString>("out_text");
         QTest::addColumn<QString>("start");
-        QTest::newRow("archive only") << "/data/set/game.ZUV"
-                                      << ""
-                                      << "/data/set/game.exe";
-        QTest::newRow("archive with two dots") << "/d/a.b.zuv"
-                                               << ""
-                                               << "/d/a.b.exe";
+        QTest::newRow("archive only")
+            << absolute("data/set/game.ZUV") << "" << absolute("data/set/game.exe");
+        QTest::newRow("archive with two dots")
+            << absolute("d/a.b.zuv") << "" << absolute("d/a.b.exe");
         QTest::newRow("output typed") << "/d/game.zuv"
                                       << "/e/out.exe"
                                       << "/e/out.exe";
@@ -109,26 +111,26 @@ class DesktopTest : public QObject {
     // it, whatever the field holds since; a cancelled dialog changes nothing.
     void open_dialog_returns_to_the_last_folder() {
         FakeDialogs dialogs;
-        dialogs.answers = {"/first/place/one.zuv", "", "/second/two.zuv"};
+        dialogs.answers = {absolute("first/place/one.zuv"), "", absolute("second/two.zuv")};
         Window w(instant_success(), dialogs.desktop());
         QVERIFY(w.ready());
         type_into(w.in, "typed.zuv");
 
         QTest::mouseClick(w.in_browse, Qt::LeftButton);
-        QCOMPARE(w.in->text(), QStringLiteral("/first/place/one.zuv"));
+        QCOMPARE(w.in->text(), absolute("first/place/one.zuv"));
         w.in->clear();
         type_into(w.in, "elsewhere/x.zuv");
         QTest::mouseClick(w.in_browse, Qt::LeftButton);
         QCOMPARE(w.in->text(), QStringLiteral("elsewhere/x.zuv"));
         QTest::mouseClick(w.in_browse, Qt::LeftButton);
-        QCOMPARE(w.in->text(), QStringLiteral("/second/two.zuv"));
+        QCOMPARE(w.in->text(), absolute("second/two.zuv"));
 
         QCOMPARE(dialogs.requests.size(), 3U);
         QCOMPARE(dialogs.requests[0].kind, PathRequest::Kind::Open);
         QCOMPARE(dialogs.requests[0].filter, QStringLiteral("ZUV Files (*.zuv)"));
         QCOMPARE(dialogs.requests[0].start, QStringLiteral("typed.zuv"));
-        QCOMPARE(dialogs.requests[1].start, QStringLiteral("/first/place"));
-        QCOMPARE(dialogs.requests[2].start, QStringLiteral("/first/place"));
+        QCOMPARE(dialogs.requests[1].start, absolute("first/place"));
+        QCOMPARE(dialogs.requests[2].start, absolute("first/place"));
         QCOMPARE(w.out->text(), QString());
     }
 
@@ -179,8 +181,9 @@ class DesktopTest : public QObject {
         }
         QWidget* widget = target.isEmpty() ? &w.window_ : w.window_.findChild<QWidget*>(target);
         QCOMPARE(drop_urls(widget, urls), taken);
-        QCOMPARE(w.in->text(), in_after);
-        QCOMPARE(w.out->text(), out_after);
+        // A dropped path is written as the platform writes paths.
+        QCOMPARE(w.in->text(), QDir::toNativeSeparators(in_after));
+        QCOMPARE(w.out->text(), QDir::toNativeSeparators(out_after));
     }
 
     void text_that_is_no_file_is_refused() {
@@ -226,10 +229,10 @@ class DesktopTest : public QObject {
             },
             desktop);
         QVERIFY(w.ready());
-        QVERIFY(w.run("a.zuv", "/some/where/b"));
+        QVERIFY(w.run("a.zuv", absolute("some/where/b")));
         QVERIFY(w.show_folder->isVisible());
         QTest::mouseClick(w.show_folder, Qt::LeftButton);
-        const QFileInfo restored(QStringLiteral("/some/where/b.exe"));
+        const QFileInfo restored(absolute("some/where/b.exe"));
         QCOMPARE(shown, QStringList(restored.absoluteFilePath()));
 
         opens = false;

@@ -3,6 +3,7 @@
 // own lines matter, and to stand-ins where the test needs to hold a run open,
 // see the exact paths handed over, or make it fail in a chosen way.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QScrollBar>
@@ -53,7 +54,12 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void initTestCase() {
+        QApplication::setQuitOnLastWindowClosed(false);
+        // The browse tests answer Qt's own file dialog; a native one (on
+        // Windows) is out of their reach.
+        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    }
 
     void shows_the_five_rows() {
         Window w;
@@ -311,7 +317,7 @@ class MainWindowTest : public QObject {
         QTest::mouseClick(output_row ? w.out_browse : w.in_browse, Qt::LeftButton);
         QTRY_VERIFY(!seen_filters.isEmpty());
         QCOMPARE(seen_filters, QStringList(filter));
-        QTRY_COMPARE(target->text(), cancel ? target_before : chosen);
+        QTRY_COMPARE(target->text(), cancel ? target_before : QDir::toNativeSeparators(chosen));
         QCOMPARE(other->text(), other_before);
     }
 };

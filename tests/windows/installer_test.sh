@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The installer in a fresh wine prefix, once per install mode: a silent
+# install, the .zuv association in the registry, the window opened through
+# it restoring an archive, and a silent uninstall that leaves no file, entry
+# or key behind.
+#
+#   installer_test.sh SETUP.exe SAMPLE_MAKER SCREENSHOT.png
+set -euo pipefail
+setup=$1 sample_maker=$2 screenshot=$3
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/windows/fresh_wine_prefix.sh
+source "$here/fresh_wine_prefix.sh"
+
+fail() {
+  echo "ERROR: $*" >&2
+  exit 1
+}
+# wine returns before an installer's children end; the server ends with them.
+run_and_wait() {
+  wine "$@" >>"$scratch/wine.log" 2>&1
+  wineserver -w
+}
+# A wine program's output, read from a file rather than a pipe, which wine's
+# helper processes could hold open.
+wine_output() {
+  wine "$@" >"$scratch/output.txt" 2>/dev/null || return
+  tr -d '\r' <"$scratch/output.txt"
+}
+reg_value() { wine_output reg query "$1" /ve | sed -n 's/.*REG_SZ[[:space:]]*//p'; }
+
+check_mode() {
+  local mode=$1 hive=$2 parent=$3
+  local classes=$hive\\Software\\Classes
+  run_and_wait "$(winepath -w "$setup")" /S "/$mode"
+
+  local folder
+  folder=$(winepath -u "$(wine_output cmd /c echo "$parent")")/ZUV\ Decompressor
+  [[ -f $folder/bin/zuv_decompressor.exe ]] || fail "$mode: nothing installed in $folder"
+  [[ $(reg_value "$classes\\.zuv") == ZUVDecompressor.Archive ]] || fail "$mode: .zuv is not associated"
+  # Wine's shell reads associations from the machine's classes only, so the
+  # test starts the window with the command the association registered, as
+  # Explorer would.
+  local command
+  command=$(reg_value "$classes\\ZUVDecompressor.Archive\\shell\\open\\command")
+  [[ $command =~ ^\"([^\"]*zuv_decompressor\.exe)\"\ \"%1\"$ ]] || fail "$mode: open command is '$command'"
+  local registered_window
+  registered_window=$(winepath -u "${BASH_REMATCH[1]}")
+  local menu_entry
+  menu_entry=$(find "$WINEPREFIX/drive_c" -name 'ZUV Decompressor.lnk')
+  [[ -n $menu_entry ]] || fail "$mode: no Start-menu entry"
+
+  ZUV_OPEN_ARCHIVE=1 "$here/../gui/real_program_test.sh" "$registered_window" "$sample_maker" "$screenshot"
+
+  run_and_wait "$(winepath -w "$folder/uninstall.exe")" /S "/$mode"
+  [[ ! -e $folder ]] || fail "$mode: uninstall left $(find "$folder" | head -n 5)"
+  [[ ! -e $menu_entry ]] || fail "$mode: uninstall left the Start-menu entry"
+  local key
+  for key in "$classes\\.zuv" "$classes\\ZUVDecompressor.Archive" \
+    "$hive\\Software\\ZUV Decompressor" \
+    "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ZUV Decompressor"; do
+    if wine reg query "$key" >/dev/null 2>&1; then fail "$mode: uninstall left $key"; fi
+  done
+  echo "Installer, $mode: installed, opened a .zuv through the association, uninstalled cleanly"
+}
+
+check_mode CurrentUser HKCU '%LOCALAPPDATA%\Programs'
+check_mode AllUsers HKLM '%ProgramW6432%'
