@@ -49,5 +49,27 @@ TEST(RunLengthTest, WorkedExamples) {
     }
 }
 
+// Literals and runs on either side of the lengths the decoder copies in
+// fixed-size pieces, with the marker at every offset within a word, and the
+// payload ending right after, so no piece may be read past its end.
+TEST(RunLengthTest, LiteralAndRunLengthsAroundTheFixedCopies) {
+    for (std::size_t literal = 0; literal <= 40; ++literal) {
+        for (const int count : {1, 7, 31, 32, 33, 64, 255}) {
+            const auto run = static_cast<std::uint8_t>(count);
+            SCOPED_TRACE(testing::Message() << literal << " literal bytes, run of " << int{run});
+            Bytes payload;
+            Bytes expected;
+            for (std::size_t i = 0; i < literal; ++i) {
+                payload.push_back(static_cast<std::uint8_t>(0x41 + i));
+            }
+            expected = payload;
+            payload.insert(payload.end(), {0x00, run, 0x7A});
+            expected.insert(expected.end(), run, 0x00);
+            expected.push_back(0x7A);
+            EXPECT_EQ(decode_to_bytes(decode_pattern2_zero_rle, payload), expected);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zuv::test

@@ -3,6 +3,8 @@
 // every other byte stands for itself. The count byte is never read as a
 // marker, a marker that is the payload's last byte stands for itself, and the
 // other pattern's marker is an ordinary byte. Every payload decodes.
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -12,26 +14,37 @@
 namespace zuv {
 namespace {
 
-// Every run fits in this many bytes. Writing that many whatever the count
-// compiles to a few vector stores; the bytes past the run are overwritten by
-// what follows or given back.
+// Every run fits in this many bytes: with that much room, a run and a short
+// literal may be written past their ends, since the bytes past them are
+// overwritten by what follows or given back.
 constexpr std::size_t RUN_SPAN = 256;
+// Most runs and literals in executable code are a few bytes long: fixed-size
+// copies of this many compile to two vector moves, where a call to memset or
+// memcpy would cost more than the bytes.
+constexpr std::size_t SHORT = 32;
 
 // Writes `literal_len` bytes from `literal` and then `run_len` run bytes
-// into room grown in batches.
+// into room grown in batches. `readable`: bytes that may be read from
+// `literal`, at least `literal_len`.
 DecodeSpace emit(DecodeBuffer& out, DecodeSpace space, const std::uint8_t* literal,
-                 std::size_t literal_len, std::size_t run_len, std::uint8_t run_byte) {
+                 std::size_t literal_len, std::size_t readable, std::size_t run_len,
+                 std::uint8_t run_byte) {
     const std::size_t produced = literal_len + run_len;
     const auto roomy = [&] { return space.room >= literal_len + RUN_SPAN; };
     // A pair with count 0 asks for nothing, even with the limit reached.
     if (!roomy() && (literal_len != 0 || run_len != 0)) {
         space = make_room(out, space, produced);
     }
-    if (literal_len != 0) {
+    if (literal_len <= SHORT && readable >= SHORT && roomy()) {
+        std::memcpy(space.dst, literal, SHORT);
+    } else if (literal_len != 0) {
         std::memcpy(space.dst, literal, literal_len);
     }
     if (roomy()) {
-        std::memset(space.dst + literal_len, run_byte, RUN_SPAN);
+        std::memset(space.dst + literal_len, run_byte, SHORT);
+        if (run_len > SHORT) {
+            std::memset(space.dst + literal_len + SHORT, run_byte, run_len - SHORT);
+        }
     } else if (run_len != 0) {  // the last bytes before the window is full
         std::memset(space.dst + literal_len, run_byte, run_len);
     }
@@ -39,7 +52,31 @@ DecodeSpace emit(DecodeBuffer& out, DecodeSpace space, const std::uint8_t* liter
     return space;
 }
 
-// Finds markers with memchr and copies the bytes between them in one piece.
+// The first `marker` in [pos, end), or nullptr. Markers in code lie a few
+// bytes apart, so a few 8-byte words usually find the next one without the
+// cost of a call; memchr takes the long stretches.
+const std::uint8_t* find_marker(const std::uint8_t* pos, const std::uint8_t* end,
+                                std::uint8_t marker) {
+    static_assert(std::endian::native == std::endian::little, "the lowest byte comes first");
+    constexpr std::uint64_t ONES = 0x0101010101010101;
+    constexpr std::uint64_t HIGHS = 0x8080808080808080;
+    constexpr int WORDS_BEFORE_MEMCHR = 4;
+    for (int i = 0; i < WORDS_BEFORE_MEMCHR && end - pos >= 8; ++i, pos += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, pos, sizeof word);
+        word ^= ONES * marker;
+        // The lowest byte that is now zero sets its high bit here; bytes
+        // above it may too, but they do not matter.
+        const std::uint64_t zeros = (word - ONES) & ~word & HIGHS;
+        if (zeros != 0) {
+            return pos + std::countr_zero(zeros) / 8;
+        }
+    }
+    return static_cast<const std::uint8_t*>(
+        std::memchr(pos, marker, static_cast<std::size_t>(end - pos)));
+}
+
+// Finds markers and copies the bytes between them in one piece.
 // A marker that ends a piece takes its count from the next one; one that
 // ends the payload stands for itself.
 void expand_runs(PayloadPieces& payload, DecodeBuffer& out, std::uint8_t marker,
@@ -52,13 +89,12 @@ void expand_runs(PayloadPieces& payload, DecodeBuffer& out, std::uint8_t marker,
         const std::uint8_t* pos = piece.data();
         const std::uint8_t* const end = pos + piece.size();
         if (std::exchange(marker_pending, false)) {
-            space = emit(out, space, pos, 0, *pos, run_byte);
+            space = emit(out, space, pos, 0, 0, *pos, run_byte);
             ++pos;
         }
         const bool last = payload.done();
         while (pos != end) {
-            const auto* found = static_cast<const std::uint8_t*>(
-                std::memchr(pos, marker, static_cast<std::size_t>(end - pos)));
+            const std::uint8_t* const found = find_marker(pos, end, marker);
             const bool pair = found != nullptr && end - found >= 2;
             marker_pending = found != nullptr && !pair && !last;
             // No pair left: the rest, a lone marker at the end included, is
@@ -68,12 +104,13 @@ void expand_runs(PayloadPieces& payload, DecodeBuffer& out, std::uint8_t marker,
             if (space.room < literal_len + RUN_SPAN) {
                 out.note_input(piece_start + static_cast<std::size_t>(pos - piece.data()));
             }
-            space = emit(out, space, pos, literal_len, pair ? literal_end[1] : 0, run_byte);
+            space = emit(out, space, pos, literal_len, static_cast<std::size_t>(end - pos),
+                         pair ? literal_end[1] : 0, run_byte);
             pos = pair ? literal_end + 2 : end;
         }
     }
     if (marker_pending) {  // the payload ended with the marker after all
-        space = emit(out, space, &marker, 1, 0, run_byte);
+        space = emit(out, space, &marker, 1, 1, 0, run_byte);
     }
     give_back(out, space);
 }

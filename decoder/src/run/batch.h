@@ -17,7 +17,7 @@ namespace zuv {
 
 enum class Outcome : std::uint8_t {
     Pending,  // not decoded (the run was cancelled, or an earlier record failed)
-    Done,     // decoded and checked into the batch's output
+    Done,     // decoded and checked: see Batch::chunk_of
     Large,    // too large for the batch: the committing thread streams it
     Failed,   // the batch's failure belongs to this record
 };
@@ -29,6 +29,7 @@ struct BatchRecord {
     std::size_t out_end = 0;
     Outcome outcome = Outcome::Pending;
     bool in_archive = false;  // the payload was not read into the batch
+    bool stored = false;      // the chunk is its payload, checked where it was read
 };
 
 struct Batch {
@@ -44,6 +45,13 @@ struct Batch {
     [[nodiscard]] ByteView payload_of(const BatchRecord& record) const {
         return ByteView(input).subspan(record.payload_at,
                                        static_cast<std::size_t>(record.header.payload_size));
+    }
+    // A Done record's chunk: its payload for stored bytes (no copy), or what
+    // it decoded to in the output.
+    [[nodiscard]] ByteView chunk_of(const BatchRecord& record) const {
+        return record.stored
+                   ? payload_of(record)
+                   : output.view().subspan(record.out_begin, record.out_end - record.out_begin);
     }
 };
 

@@ -71,8 +71,12 @@ void decode_into_window(const RecordHeader& record, ByteView payload, DecodeBuff
     const PatternEntry& pattern = pattern_of(record);
     const std::size_t start = out.size();
     pattern.decode(payload, out, ctx);
+    check_in_place(record, out.view(start), sha);
+}
+
+void check_in_place(const RecordHeader& record, ByteView chunk, Sha256& sha) {
     sha.reset();
-    sha.update(out.view(start));
+    sha.update(chunk);
     check_chunk(record, sha.first4());
 }
 

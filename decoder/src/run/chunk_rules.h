@@ -40,6 +40,9 @@ void check_chunk(const RecordHeader& record, const ChunkHash& actual);
 // is read.
 bool stays_in_archive(const RecordHeader& record, std::uint64_t big_payload);
 
+// Checks a chunk where it lies in memory.
+void check_in_place(const RecordHeader& record, ByteView chunk, Sha256& sha);
+
 // Decodes `payload` and appends the chunk to `out`, which has no stream,
 // then checks it. Throws DeferToCommitter when the chunk outgrows the
 // window; `out` may then hold part of it.

@@ -23,10 +23,22 @@ void Committer::log_line(const BatchRecord& record) const {
     log_(record_line(record.header, line));
 }
 
-void Committer::write_held(const Batch& batch, std::size_t begin, std::size_t end) {
-    if (end != begin) {
-        output_.write(batch.output.view().subspan(begin, end - begin));
+ByteView Committer::hold(ByteView held, ByteView chunk) {
+    if (chunk.empty()) {
+        return held;
     }
+    if (!held.empty() && held.data() + held.size() == chunk.data()) {
+        return {held.data(), held.size() + chunk.size()};
+    }
+    write_held(held);
+    return chunk;
+}
+
+void Committer::write_held(ByteView& held) {
+    if (!held.empty()) {
+        output_.write(held);
+    }
+    held = {};
 }
 
 void Committer::commit_large(const Batch& batch, const BatchRecord& record) {
@@ -39,8 +51,9 @@ void Committer::commit_large(const Batch& batch, const BatchRecord& record) {
 
 void Committer::commit(Batch& batch, bool first_logged) {
     progress_.check_cancel();
-    std::size_t held_begin = 0;  // chunks in the batch's output not yet written
-    std::size_t held_end = 0;
+    // Checked chunks not yet written, one after another in memory: a run
+    // of small records is written at once.
+    ByteView held;
     bool first = true;
     for (const BatchRecord& record : batch.records) {
         if (!std::exchange(first, false) || !first_logged) {
@@ -48,11 +61,10 @@ void Committer::commit(Batch& batch, bool first_logged) {
         }
         progress_.at_record(record.header.number, record.header.offset);
         if (record.outcome == Outcome::Done) {
-            held_end = record.out_end;
+            held = hold(held, batch.chunk_of(record));
             continue;
         }
-        write_held(batch, held_begin, held_end);
-        held_begin = held_end;
+        write_held(held);
         switch (record.outcome) {
             case Outcome::Large:
                 commit_large(batch, record);
@@ -64,7 +76,7 @@ void Committer::commit(Batch& batch, bool first_logged) {
                 throw Error("Internal error: a record was not decoded");
         }
     }
-    write_held(batch, held_begin, held_end);
+    write_held(held);
     if (batch.failure) {
         std::rethrow_exception(batch.failure);  // reading failed after the records
     }

@@ -28,7 +28,10 @@ class Committer {
     void commit(Batch& batch, bool first_logged);
 
   private:
-    void write_held(const Batch& batch, std::size_t begin, std::size_t end);
+    // Writes what `held` holds unless `chunk` follows it in memory; returns
+    // what is held afterwards.
+    ByteView hold(ByteView held, ByteView chunk);
+    void write_held(ByteView& held);
     // Decodes, hashes and writes a chunk the batch could not hold.
     void commit_large(const Batch& batch, const BatchRecord& record);
 

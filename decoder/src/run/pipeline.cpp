@@ -173,6 +173,14 @@ class Pipeline {
             }
             record.out_begin = batch.output.size();
             try {
+                if (pattern_of(record.header).stored) {
+                    // Written from where it was read: a copy would cost as
+                    // much as the rest of its restore.
+                    check_in_place(record.header, batch.payload_of(record), thread.sha);
+                    record.stored = true;
+                    record.outcome = Outcome::Done;
+                    continue;
+                }
                 decode_into_window(record.header, batch.payload_of(record), batch.output,
                                    thread.ctx, thread.sha);
                 record.out_end = batch.output.size();

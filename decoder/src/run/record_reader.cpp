@@ -17,15 +17,14 @@ constexpr std::size_t HEADER_SIZE = 9;
 }  // namespace
 
 RecordReader::RecordReader(const InputFile& archive, std::uint64_t offset)
-    : archive_(archive), pos_(offset) {}
+    : archive_(archive), size_(archive.size()), pos_(offset) {}
 
 void RecordReader::fill(std::uint64_t pos, std::size_t n) {
-    const std::uint64_t end = std::min<std::uint64_t>(pos + n, archive_.size());
+    const std::uint64_t end = std::min<std::uint64_t>(pos + n, size_);
     if (pos >= block_start_ && end <= block_start_ + block_.size()) {
         return;
     }
-    const std::uint64_t read_end =
-        std::max(end, std::min<std::uint64_t>(pos + BLOCK_SIZE, archive_.size()));
+    const std::uint64_t read_end = std::max(end, std::min<std::uint64_t>(pos + BLOCK_SIZE, size_));
     block_.resize(static_cast<std::size_t>(read_end - pos));
     block_start_ = pos;
     archive_.read_at(pos, block_);
@@ -34,7 +33,7 @@ void RecordReader::fill(std::uint64_t pos, std::size_t n) {
 ByteView RecordReader::take(std::size_t n) {
     const std::uint64_t start = pos_;
     pos_ += n;
-    if (start >= archive_.size()) {
+    if (start >= size_) {
         return {};
     }
     fill(start, n);
@@ -46,19 +45,22 @@ RecordHeader RecordReader::next() {
     RecordHeader record;
     record.offset = pos_;
     record.number = ++number_;
-    fill(pos_, HEADER_SIZE);
-    const ByteView pattern = take(1);
+    // Fewer bytes at the end of the file: each field takes those present.
+    const ByteView header = take(HEADER_SIZE);
+    const auto field = [&header](std::size_t at, std::size_t n) {
+        const std::size_t from = std::min(at, header.size());
+        return header.subspan(from, std::min(n, header.size() - from));
+    };
+    const ByteView pattern = field(0, 1);
     record.pattern_id = pattern.empty() ? 0 : pattern[0];
-    for (const std::uint8_t byte : take(4)) {
+    for (const std::uint8_t byte : field(1, 4)) {
         record.comp_len = (record.comp_len << 8) | byte;
     }
-    const ByteView hash = take(4);
+    const ByteView hash = field(5, 4);
     std::copy(hash.begin(), hash.end(), record.hash_stored.begin());
     record.hash_length = static_cast<std::uint8_t>(hash.size());
     record.payload_offset = pos_;
-    record.payload_size = pos_ < archive_.size()
-                              ? std::min<std::uint64_t>(record.comp_len, archive_.size() - pos_)
-                              : 0;
+    record.payload_size = pos_ < size_ ? std::min<std::uint64_t>(record.comp_len, size_ - pos_) : 0;
     pos_ += record.comp_len;
     return record;
 }

@@ -35,7 +35,7 @@ class RecordReader {
     // Starts at `offset`, where the first record begins.
     RecordReader(const InputFile& archive, std::uint64_t offset);
 
-    [[nodiscard]] bool at_end() const { return pos_ >= archive_.size(); }
+    [[nodiscard]] bool at_end() const { return pos_ >= size_; }
 
     // Cuts the next record's header and moves past its payload, which is
     // left to copy_payload() or to be read later.
@@ -52,6 +52,7 @@ class RecordReader {
     void fill(std::uint64_t pos, std::size_t n);
 
     const InputFile& archive_;
+    const std::uint64_t size_;  // fixed at the start of the run
     std::uint64_t pos_;
     std::uint64_t number_ = 0;
     Bytes block_;
