@@ -9,22 +9,27 @@ namespace {
 // Large enough that small records cost a read per thousands of them, small
 // enough to stay in cache.
 constexpr std::size_t BLOCK_SIZE = std::size_t{1} << 20;
-// A payload at least this large is read straight into its destination.
+// A payload at least this large is read straight into its destination, or
+// later.
 constexpr std::size_t DIRECT_READ = BLOCK_SIZE / 2;
+// What is read ahead of a header after such a payload: a whole block would
+// read most of the next one twice, should it be large too, as records
+// usually are alike.
+constexpr std::size_t HEADER_PEEK = std::size_t{4} << 10;
 
 constexpr std::size_t HEADER_SIZE = 9;
 
 }  // namespace
 
 RecordReader::RecordReader(const InputFile& archive, std::uint64_t offset)
-    : archive_(archive), size_(archive.size()), pos_(offset) {}
+    : archive_(archive), size_(archive.size()), pos_(offset), read_ahead_(BLOCK_SIZE) {}
 
 void RecordReader::fill(std::uint64_t pos, std::size_t n) {
     const std::uint64_t end = std::min<std::uint64_t>(pos + n, size_);
     if (pos >= block_start_ && end <= block_start_ + block_.size()) {
         return;
     }
-    const std::uint64_t read_end = std::max(end, std::min<std::uint64_t>(pos + BLOCK_SIZE, size_));
+    const std::uint64_t read_end = std::max(end, std::min<std::uint64_t>(pos + read_ahead_, size_));
     block_.resize(static_cast<std::size_t>(read_end - pos));
     block_start_ = pos;
     archive_.read_at(pos, block_);
@@ -62,6 +67,7 @@ RecordHeader RecordReader::next() {
     record.payload_offset = pos_;
     record.payload_size = pos_ < size_ ? std::min<std::uint64_t>(record.comp_len, size_ - pos_) : 0;
     pos_ += record.comp_len;
+    read_ahead_ = record.payload_size >= DIRECT_READ ? HEADER_PEEK : BLOCK_SIZE;
     return record;
 }
 

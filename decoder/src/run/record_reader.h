@@ -57,6 +57,7 @@ class RecordReader {
     std::uint64_t number_ = 0;
     Bytes block_;
     std::uint64_t block_start_ = 0;
+    std::size_t read_ahead_;  // bytes a block is read ahead of where it is needed
 };
 
 }  // namespace zuv
