@@ -14,38 +14,26 @@
 namespace zuv {
 namespace {
 
-// Every run fits in this many bytes: with that much room, a run and a short
-// literal may be written past their ends, since the bytes past them are
-// overwritten by what follows or given back.
-constexpr std::size_t RUN_SPAN = 256;
-// Most runs and literals in executable code are a few bytes long: fixed-size
-// copies of this many compile to two vector moves, where a call to memset or
-// memcpy would cost more than the bytes.
+// Most literals and runs in executable code are a few bytes long: copies of
+// this many bytes whatever the length compile to two vector moves, where a
+// call to memcpy or memset would cost more than the bytes. The bytes written
+// past the end are overwritten by what follows or given back.
 constexpr std::size_t SHORT = 32;
+// The room the fixed-size copies ask for: a short literal and the longest run.
+constexpr std::size_t FAST_ROOM = SHORT + 255;
 
 // Writes `literal_len` bytes from `literal` and then `run_len` run bytes
-// into room grown in batches. `readable`: bytes that may be read from
-// `literal`, at least `literal_len`.
+// into room grown in batches.
 DecodeSpace emit(DecodeBuffer& out, DecodeSpace space, const std::uint8_t* literal,
-                 std::size_t literal_len, std::size_t readable, std::size_t run_len,
-                 std::uint8_t run_byte) {
+                 std::size_t literal_len, std::size_t run_len, std::uint8_t run_byte) {
     const std::size_t produced = literal_len + run_len;
-    const auto roomy = [&] { return space.room >= literal_len + RUN_SPAN; };
-    // A pair with count 0 asks for nothing, even with the limit reached.
-    if (!roomy() && (literal_len != 0 || run_len != 0)) {
+    if (space.room < produced) {
         space = make_room(out, space, produced);
     }
-    if (literal_len <= SHORT && readable >= SHORT && roomy()) {
-        std::memcpy(space.dst, literal, SHORT);
-    } else if (literal_len != 0) {
+    if (literal_len != 0) {
         std::memcpy(space.dst, literal, literal_len);
     }
-    if (roomy()) {
-        std::memset(space.dst + literal_len, run_byte, SHORT);
-        if (run_len > SHORT) {
-            std::memset(space.dst + literal_len + SHORT, run_byte, run_len - SHORT);
-        }
-    } else if (run_len != 0) {  // the last bytes before the window is full
+    if (run_len != 0) {
         std::memset(space.dst + literal_len, run_byte, run_len);
     }
     space.advance(produced);
@@ -89,28 +77,40 @@ void expand_runs(PayloadPieces& payload, DecodeBuffer& out, std::uint8_t marker,
         const std::uint8_t* pos = piece.data();
         const std::uint8_t* const end = pos + piece.size();
         if (std::exchange(marker_pending, false)) {
-            space = emit(out, space, pos, 0, 0, *pos, run_byte);
+            space = emit(out, space, pos, 0, *pos, run_byte);
             ++pos;
         }
         const bool last = payload.done();
         while (pos != end) {
             const std::uint8_t* const found = find_marker(pos, end, marker);
             const bool pair = found != nullptr && end - found >= 2;
+            if (pair && found - pos <= static_cast<std::ptrdiff_t>(SHORT) &&
+                end - pos >= static_cast<std::ptrdiff_t>(SHORT) && space.room >= FAST_ROOM) {
+                const auto literal_len = static_cast<std::size_t>(found - pos);
+                const std::size_t run_len = found[1];
+                std::memcpy(space.dst, pos, SHORT);
+                std::memset(space.dst + literal_len, run_byte, SHORT);
+                if (run_len > SHORT) {
+                    std::memset(space.dst + literal_len + SHORT, run_byte, run_len - SHORT);
+                }
+                space.advance(literal_len + run_len);
+                pos = found + 2;
+                continue;
+            }
             marker_pending = found != nullptr && !pair && !last;
             // No pair left: the rest, a lone marker at the end included, is
             // copied.
             const std::uint8_t* const literal_end = pair || marker_pending ? found : end;
             const auto literal_len = static_cast<std::size_t>(literal_end - pos);
-            if (space.room < literal_len + RUN_SPAN) {
+            if (space.room < literal_len + FAST_ROOM) {
                 out.note_input(piece_start + static_cast<std::size_t>(pos - piece.data()));
             }
-            space = emit(out, space, pos, literal_len, static_cast<std::size_t>(end - pos),
-                         pair ? literal_end[1] : 0, run_byte);
+            space = emit(out, space, pos, literal_len, pair ? literal_end[1] : 0, run_byte);
             pos = pair ? literal_end + 2 : end;
         }
     }
     if (marker_pending) {  // the payload ended with the marker after all
-        space = emit(out, space, &marker, 1, 1, 0, run_byte);
+        space = emit(out, space, &marker, 1, 0, run_byte);
     }
     give_back(out, space);
 }
