@@ -40,11 +40,11 @@ DecodeSpace emit(DecodeBuffer& out, DecodeSpace space, const std::uint8_t* liter
     return space;
 }
 
-// The first `marker` in [pos, end), or nullptr. Markers in code lie a few
+// The first MARKER in [pos, end), or nullptr. Markers in code lie a few
 // bytes apart, so a few 8-byte words usually find the next one without the
 // cost of a call; memchr takes the long stretches.
-const std::uint8_t* find_marker(const std::uint8_t* pos, const std::uint8_t* end,
-                                std::uint8_t marker) {
+template <std::uint8_t MARKER>
+const std::uint8_t* find_marker(const std::uint8_t* pos, const std::uint8_t* end) {
     static_assert(std::endian::native == std::endian::little, "the lowest byte comes first");
     constexpr std::uint64_t ONES = 0x0101010101010101;
     constexpr std::uint64_t HIGHS = 0x8080808080808080;
@@ -52,7 +52,7 @@ const std::uint8_t* find_marker(const std::uint8_t* pos, const std::uint8_t* end
     for (int i = 0; i < WORDS_BEFORE_MEMCHR && end - pos >= 8; ++i, pos += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, pos, sizeof word);
-        word ^= ONES * marker;
+        word ^= ONES * MARKER;
         // The lowest byte that is now zero sets its high bit here; bytes
         // above it may too, but they do not matter.
         const std::uint64_t zeros = (word - ONES) & ~word & HIGHS;
@@ -61,14 +61,16 @@ const std::uint8_t* find_marker(const std::uint8_t* pos, const std::uint8_t* end
         }
     }
     return static_cast<const std::uint8_t*>(
-        std::memchr(pos, marker, static_cast<std::size_t>(end - pos)));
+        std::memchr(pos, MARKER, static_cast<std::size_t>(end - pos)));
 }
 
 // Finds markers and copies the bytes between them in one piece.
 // A marker that ends a piece takes its count from the next one; one that
-// ends the payload stands for itself.
-void expand_runs(PayloadPieces& payload, DecodeBuffer& out, std::uint8_t marker,
-                 std::uint8_t run_byte) {
+// ends the payload stands for itself. The marker is also the run byte, and
+// a constant, which the word search and the run stores fold in.
+template <std::uint8_t MARKER>
+void expand_runs(PayloadPieces& payload, DecodeBuffer& out) {
+    static constexpr std::uint8_t LONE_MARKER = MARKER;  // stands for itself
     DecodeSpace space = space_at_end(out);
     std::uint64_t piece_start = 0;
     bool marker_pending = false;
@@ -77,21 +79,21 @@ void expand_runs(PayloadPieces& payload, DecodeBuffer& out, std::uint8_t marker,
         const std::uint8_t* pos = piece.data();
         const std::uint8_t* const end = pos + piece.size();
         if (std::exchange(marker_pending, false)) {
-            space = emit(out, space, pos, 0, *pos, run_byte);
+            space = emit(out, space, pos, 0, *pos, MARKER);
             ++pos;
         }
         const bool last = payload.done();
         while (pos != end) {
-            const std::uint8_t* const found = find_marker(pos, end, marker);
+            const std::uint8_t* const found = find_marker<MARKER>(pos, end);
             const bool pair = found != nullptr && end - found >= 2;
             if (pair && found - pos <= static_cast<std::ptrdiff_t>(SHORT) &&
                 end - pos >= static_cast<std::ptrdiff_t>(SHORT) && space.room >= FAST_ROOM) {
                 const auto literal_len = static_cast<std::size_t>(found - pos);
                 const std::size_t run_len = found[1];
                 std::memcpy(space.dst, pos, SHORT);
-                std::memset(space.dst + literal_len, run_byte, SHORT);
+                std::memset(space.dst + literal_len, MARKER, SHORT);
                 if (run_len > SHORT) {
-                    std::memset(space.dst + literal_len + SHORT, run_byte, run_len - SHORT);
+                    std::memset(space.dst + literal_len + SHORT, MARKER, run_len - SHORT);
                 }
                 space.advance(literal_len + run_len);
                 pos = found + 2;
@@ -105,12 +107,12 @@ void expand_runs(PayloadPieces& payload, DecodeBuffer& out, std::uint8_t marker,
             if (space.room < literal_len + FAST_ROOM) {
                 out.note_input(piece_start + static_cast<std::size_t>(pos - piece.data()));
             }
-            space = emit(out, space, pos, literal_len, pair ? literal_end[1] : 0, run_byte);
+            space = emit(out, space, pos, literal_len, pair ? literal_end[1] : 0, MARKER);
             pos = pair ? literal_end + 2 : end;
         }
     }
     if (marker_pending) {  // the payload ended with the marker after all
-        space = emit(out, space, &marker, 1, 0, run_byte);
+        space = emit(out, space, &LONE_MARKER, 1, 0, MARKER);
     }
     give_back(out, space);
 }
@@ -119,12 +121,12 @@ void expand_runs(PayloadPieces& payload, DecodeBuffer& out, std::uint8_t marker,
 
 void decode_pattern2_zero_rle_pieces(PayloadPieces& payload, DecodeBuffer& out,
                                      DecoderContext& /*ctx*/) {
-    expand_runs(payload, out, 0x00, 0x00);
+    expand_runs<0x00>(payload, out);
 }
 
 void decode_pattern6_ff_rle_pieces(PayloadPieces& payload, DecodeBuffer& out,
                                    DecoderContext& /*ctx*/) {
-    expand_runs(payload, out, 0xFF, 0xFF);
+    expand_runs<0xFF>(payload, out);
 }
 
 void decode_pattern2_zero_rle(ByteView comp, DecodeBuffer& out, DecoderContext& ctx) {
