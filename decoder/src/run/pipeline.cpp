@@ -32,6 +32,9 @@
 // - When the next batch to commit has not been handed out, the calling
 //   thread cuts and decodes it itself; so a run with no worker (one thread
 //   asked for, or none could be started) simply runs on the calling thread.
+//   While it waits for a batch it decodes the next one not handed out, so
+//   a worker per core but one keeps every core busy without a thread more
+//   than there are cores.
 // - A write that fails stops the run at once (files/output_file.h), ahead
 //   of any later record's failure.
 // - On failure or cancel every worker stops within a batch and is joined
@@ -76,7 +79,7 @@ class Pipeline {
           big_payload_(window / BIG_PAYLOAD_SHARE),
           own_(memory, true),
           committer_(archive, output, log, progress, own_.ctx, window) {
-        const std::size_t slots = SLOTS_PER_THREAD * std::max(1U, workers);
+        const std::size_t slots = SLOTS_PER_THREAD * (workers + 1);
         slots_.reserve(slots);
         for (std::size_t i = 0; i < slots; ++i) {
             slots_.emplace_back(window);
@@ -200,6 +203,18 @@ class Pipeline {
         }
     }
 
+    // Hands out the next batch, cuts and decodes it with `thread`'s state,
+    // and marks it done. Called and returns with `lock` held; the decoding
+    // runs without it.
+    void take_next(std::unique_lock<std::mutex>& lock, DecodingThread& thread) {
+        Batch& batch = slot(handed_out_++);
+        cut(batch);
+        lock.unlock();
+        decode(batch, thread);
+        lock.lock();
+        batch.done = true;
+    }
+
     void work() {
         try {
             DecodingThread thread(memory_, false);
@@ -209,12 +224,7 @@ class Pipeline {
                 if (stopping_) {
                     return;
                 }
-                Batch& batch = slot(handed_out_++);
-                cut(batch);
-                lock.unlock();
-                decode(batch, thread);
-                lock.lock();
-                batch.done = true;
+                take_next(lock, thread);
                 lock.unlock();
                 ready_.notify_all();
             }
@@ -247,6 +257,9 @@ class Pipeline {
             committer_.log_line(batch.records.front());
             first_logged = true;
             lock.lock();
+        }
+        while (!batch.done && has_room()) {
+            take_next(lock, own_);
         }
         ready_.wait(lock, [&] { return batch.done; });
         return &batch;

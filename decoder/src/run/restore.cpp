@@ -16,9 +16,9 @@ namespace {
 constexpr std::string_view MAGIC = "ZUV";
 constexpr std::size_t ORIGINAL_SIZE_BYTES = 4;
 
-// The threads of a run besides the calling thread.
+// The threads of a run besides the calling thread, which decodes too.
 unsigned workers_for(unsigned threads) {
-    return threads != 0 ? threads - 1 : std::max(1U, std::thread::hardware_concurrency());
+    return threads != 0 ? threads - 1 : std::max(2U, std::thread::hardware_concurrency()) - 1;
 }
 
 }  // namespace

@@ -15,9 +15,8 @@ namespace zuv {
 
 struct RunOptions {
     // Threads of the run, the calling thread (which commits, and decodes
-    // what nobody else has yet) included: 1 runs on the calling thread
-    // alone, 0 means one per core besides it. Any count gives the same
-    // output, log lines and errors.
+    // while it waits) included: 1 runs on the calling thread alone, 0 means
+    // one per core. Any count gives the same output, log lines and errors.
     unsigned threads = 0;
     std::uint64_t memory_limit = default_memory_limit();
     // The in-flight window: decoded bytes a batch of records may hold before
