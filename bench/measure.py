@@ -6,7 +6,7 @@ import sys
 import time
 
 ROUNDS = 7
-ROUNDS_8GIB = 2
+ROUNDS_8GIB = 3
 TARGET = 1.2
 CPU_TARGET = 1.25
 
@@ -27,9 +27,10 @@ def timed(command):
 def measure(bin_dir, archives, work, name, cores):
     archive = os.path.join(archives, name + ".zuv")
     output = os.path.join(work, name + ".exe")
-    rounds = ROUNDS_8GIB if name == "zeros_8gib" else ROUNDS
+    huge = name == "zeros_8gib"
+    rounds = ROUNDS_8GIB if huge else ROUNDS
     restore = [bin_dir + "/zuv_restore_bench", archive, output]
-    if rounds > 2:
+    if not huge:
         timed(restore)  # warms the caches and the archive's pages
     rows = []
     for _ in range(rounds):

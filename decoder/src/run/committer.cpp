@@ -7,6 +7,15 @@
 #include "run/chunk_rules.h"
 
 namespace zuv {
+namespace {
+
+// A chunk streamed by the committing thread is handed on in pieces of at
+// most this many bytes: small enough that a piece is still in cache when it
+// is hashed and written, large enough that handing it to the hashing thread
+// costs little beside it.
+constexpr std::size_t STREAM_PIECE = std::size_t{1} << 20;
+
+}  // namespace
 
 Committer::Committer(const InputFile& archive, RestoreSink& output, const LogSink& log,
                      RunProgress& progress, DecoderContext& ctx, std::size_t window)
@@ -16,7 +25,7 @@ Committer::Committer(const InputFile& archive, RestoreSink& output, const LogSin
       progress_(progress),
       ctx_(ctx),
       stream_(output, progress),
-      stream_buffer_(window) {}
+      stream_buffer_(std::min(window, STREAM_PIECE)) {}
 
 void Committer::log_line(const BatchRecord& record) const {
     LineBuffer line;
