@@ -24,6 +24,21 @@ def timed(command):
     return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, out.decode()
 
 
+def start_afresh(output):
+    """Removes the output and drops the page cache before a command that
+    writes gigabytes. The kernel's work for such a write swings by half with
+    what the command before left in memory; so each starts from the same
+    state, and the row compares the programs."""
+    if os.path.exists(output):
+        os.remove(output)
+    os.sync()
+    try:
+        with open("/proc/sys/vm/drop_caches", "w", encoding="ascii") as caches:
+            caches.write("3\n")
+    except OSError:
+        pass  # not root: the row is noisier
+
+
 def measure(bin_dir, archives, work, name, cores):
     archive = os.path.join(archives, name + ".zuv")
     output = os.path.join(work, name + ".exe")
@@ -34,8 +49,12 @@ def measure(bin_dir, archives, work, name, cores):
         timed(restore)  # warms the caches and the archive's pages
     rows = []
     for _ in range(rounds):
+        if huge:
+            start_afresh(output)
         r_wall, r_cpu, rss, _ = timed(restore)
         size = os.stat(output).st_size
+        if huge:
+            start_afresh(output)
         f_wall, f_cpu, _, _ = timed([bin_dir + "/zuv_file_work", archive, output, str(size)])
         _, _, _, printed = timed([bin_dir + "/zuv_bench_primitives", archive])
         prim, prim_cpu, out_size = printed.split()
@@ -78,6 +97,8 @@ def main():
           f"rest_cpu, bnd_cpu: user + system seconds of the restore and of the bound's work; cpu_rat\n"
           f"is their ratio, the work the restore adds, which a busy machine disturbs less than wall\n"
           f"time; cores: the cores the restore kept busy on average (rest_cpu over its wall time).\n"
+          f"The 8 GiB row's restore and file work each start with the output removed and the\n"
+          f"page cache dropped.\n"
           f"Target: ratio <= {TARGET} and cpu_rat <= {CPU_TARGET} on every row; peak RSS (the\n"
           f"largest of the rounds) <= 64 MiB"
           f" + {cores} threads x 8 MiB = {rss_limit} MiB.")

@@ -18,7 +18,8 @@
 #             machine's, other work took the rest and the wall ratio shows it.
 # ZUV_BENCH_8GIB=1 adds the 8 GiB restore of zero runs (about ten minutes
 # more on a busy 2-core machine; its output needs 8 GiB of free disk and is
-# removed at the end).
+# removed at the end). Its restores and file work each start with the output
+# removed and the page cache dropped (see measure.py).
 # Builds into build/bench and keeps the archives in build/bench-archives.
 # Run as root on Debian 12, on an otherwise idle machine.
 set -euo pipefail
