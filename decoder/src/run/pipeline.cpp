@@ -177,8 +177,8 @@ class Pipeline {
             record.out_begin = batch.output.size();
             try {
                 if (pattern_of(record.header).stored) {
-                    // Written from where it was read: a copy would cost as
-                    // much as the rest of its restore.
+                    // Hashed and written where it was read: a stored chunk
+                    // needs no copy.
                     check_in_place(record.header, batch.payload_of(record), thread.sha);
                     record.stored = true;
                     record.outcome = Outcome::Done;
