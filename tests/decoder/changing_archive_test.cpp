@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "files/input_file.h"
 #include "run/restore.h"
+#include "scratch_dir.h"
 #include "zuv_encoder.h"
 
 namespace zuv {
@@ -17,6 +19,7 @@ namespace {
 
 using test::build_archive;
 using test::chunk;
+namespace fs = std::filesystem;
 
 constexpr std::size_t WINDOW = std::size_t{64} << 10;
 
@@ -110,6 +113,46 @@ TEST(ChangingArchive, TheWritingRunOfADeviceWritesOnlyWhatTheCheckingRunChecked)
     }
     EXPECT_EQ(written.size(), std::size_t{2} << 20);
     EXPECT_TRUE(std::equal(written.begin(), written.end(), a.begin()));
+}
+
+// An archive file cut short during the run fails with the read's error,
+// whether a header or a payload was being read, and every line logged
+// belongs to a record that was really there.
+class ChangingArchiveFile : public test::ScratchDir {};
+
+TEST_F(ChangingArchiveFile, ACutShortDuringTheRunFailsWithTheReadError) {
+    std::vector<test::Record> records;
+    for (std::uint32_t i = 0; i < 60; ++i) {
+        records.push_back(chunk(3, test::code_like_bytes(3000, i)));
+    }
+    const Bytes archive = build_archive(records);
+    const fs::path path = dir_ / "a.zuv";
+    for (const std::size_t cut_at : {std::size_t{7 + 4}, archive.size() / 2}) {
+        for (const unsigned threads : {1U, 2U}) {
+            test::write_file(path, archive);
+            const InputFile input(path, 0);
+            std::vector<std::string> lines;
+            const LogSink log = [&](std::string_view line) {
+                lines.emplace_back(line);
+                if (line.starts_with("Original size")) {
+                    fs::resize_file(path, cut_at);
+                }
+            };
+            std::string error;
+            Bytes restored;
+            try {
+                restore_archive(input, {.memory = &restored}, log,
+                                {.threads = threads, .window = WINDOW});
+            } catch (const Error& e) {
+                error = e.what();
+            }
+            EXPECT_NE(error.find("the file shrank while it was read"), std::string::npos) << error;
+            for (std::size_t i = 1; i < lines.size(); ++i) {
+                EXPECT_EQ(lines[i],
+                          "Chunk pattern 3, size " + std::to_string(records[i - 1].payload.size()));
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -5,12 +5,11 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "files/input_file.h"
+#include "scratch_dir.h"
 #include "zuv/zuv.h"
 #include "zuv_encoder.h"
 
@@ -21,29 +20,11 @@ namespace fs = std::filesystem;
 using test::build_archive;
 using test::bytes_of;
 using test::chunk;
+using test::read_file;
+using test::write_file;
 
-void write_file(const fs::path& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-class Decompress : public ::testing::Test {
+class Decompress : public test::ScratchDir {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("zuv-decompress-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Runs decompress_zuv; returns the error text, empty on success.
     std::string run(const fs::path& in, const fs::path& out) {
         log_.clear();
@@ -55,11 +36,6 @@ class Decompress : public ::testing::Test {
         return "";
     }
 
-    std::vector<fs::path> entries() const {
-        return {fs::directory_iterator(dir_), fs::directory_iterator()};
-    }
-
-    fs::path dir_;
     std::vector<std::string> log_;
 };
 
@@ -73,7 +49,7 @@ TEST_F(Decompress, WritesTheOutputAndLogsCompletionLast) {
     EXPECT_EQ(read_file(dir_ / "out.exe"), test::concat({PLAIN, PLAIN}));
     EXPECT_EQ(log_, (std::vector<std::string>{"Original size: 7", "Chunk pattern 0, size 100000",
                                               log_[2], "Decompression complete!"}));
-    EXPECT_EQ(entries().size(), 2U);  // no temporary file left behind
+    EXPECT_EQ(names().size(), 2U);  // no temporary file left behind
 }
 
 TEST_F(Decompress, AFailedRunLeavesAnExistingOutputUntouched) {
@@ -117,7 +93,7 @@ TEST_F(Decompress, ACancelAtTheLastMomentLeavesAnExistingOutputUntouched) {
                      CancelledError);
         EXPECT_EQ(finishing_calls, 1);
         EXPECT_EQ(read_file(dir_ / "out.exe"), OLD);
-        EXPECT_EQ(entries().size(), 2U);  // no temporary file left behind
+        EXPECT_EQ(names().size(), 2U);  // no temporary file left behind
     }
 }
 
@@ -159,7 +135,7 @@ TEST_F(Decompress, PlatformFailuresNameThePathAndTheReason) {
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "Cannot read '/dev/zero': File too large");
     }
-    EXPECT_EQ(entries().size(), 2U);  // no temporary file left behind
+    EXPECT_EQ(names().size(), 2U);  // no temporary file left behind
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ struct Batch {
     explicit Batch(std::size_t window) : output(window) {}
 
     std::vector<BatchRecord> records;
-    Bytes input;
+    Bytes input;  // the archive's bytes the records were cut from
     DecodeBuffer output;
     // A record's failure, or one reading the archive after the records.
     std::exception_ptr failure;

@@ -67,11 +67,8 @@ bool stays_in_archive(const RecordHeader& record, std::uint64_t big_payload) {
 }
 
 void decode_into_window(const RecordHeader& record, ByteView payload, DecodeBuffer& out,
-                        DecoderContext& ctx, Sha256& sha) {
-    const PatternEntry& pattern = pattern_of(record);
-    const std::size_t start = out.size();
-    pattern.decode(payload, out, ctx);
-    check_in_place(record, out.view(start), sha);
+                        DecoderContext& ctx) {
+    pattern_of(record).decode(payload, out, ctx);
 }
 
 void check_in_place(const RecordHeader& record, ByteView chunk, Sha256& sha) {

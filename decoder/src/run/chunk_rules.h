@@ -43,11 +43,11 @@ bool stays_in_archive(const RecordHeader& record, std::uint64_t big_payload);
 // Checks a chunk where it lies in memory.
 void check_in_place(const RecordHeader& record, ByteView chunk, Sha256& sha);
 
-// Decodes `payload` and appends the chunk to `out`, which has no stream,
-// then checks it. Throws DeferToCommitter when the chunk outgrows the
-// window; `out` may then hold part of it.
+// Decodes `payload` and appends the chunk to `out`, which has no stream;
+// the caller checks it (check_in_place). Throws DeferToCommitter when the
+// chunk outgrows the window; `out` may then hold part of it.
 void decode_into_window(const RecordHeader& record, ByteView payload, DecodeBuffer& out,
-                        DecoderContext& ctx, Sha256& sha);
+                        DecoderContext& ctx);
 
 // Decodes `payload` through `out` into `stream`, whatever its size, and
 // checks the chunk.

@@ -1,12 +1,14 @@
 // Batches of records decoded on every core, committed in record order.
 //
-// Records are cut from the archive in batches of a share of the window in
-// payload bytes, and each batch is decoded into a buffer of its own, reused
-// from batch to batch, so a small record costs no allocation, no lock and no
-// wake-up of its own. This file schedules: it cuts batches and hands them
-// to the threads. The Committer (committer.h) takes them in order on the
-// calling thread: it logs each record's line, writes the chunks and
-// rethrows the first failure.
+// Records are cut from the archive in batches of a share of the window. A
+// batch's bytes are read into an input buffer of its own by the thread that
+// then decodes them, and its payloads are decoded from where they were read
+// into an output buffer of its own; both are reused from batch to batch, so
+// a small record costs no allocation, no copy, no lock and no wake-up of its
+// own. This file schedules: it cuts batches and hands them to the threads.
+// The Committer (committer.h) takes them in order on the calling thread: it
+// logs each record's line, writes the chunks and rethrows the first
+// failure.
 //
 // A chunk a batch cannot hold (one that outgrows the window, or a payload
 // larger than half the window, left in the archive) is "large": the
@@ -16,7 +18,8 @@
 // Invariants:
 // - Every byte written is a byte that was hashed where it lies in memory,
 //   and every payload is read from the archive once: a batch's chunks are
-//   hashed in the batch's output, which is then written; a large chunk is
+//   hashed in the batch's output (a stored chunk in its input), which is
+//   then written; a large chunk is
 //   hashed by the committing thread piece by piece as it writes it. So
 //   whatever happens to the archive during the run, what is written is what
 //   was checked.
@@ -58,10 +61,11 @@
 namespace zuv {
 namespace {
 
-// Payload bytes a batch is cut to: enough that a batch of small records
+// Archive bytes a batch is cut to: enough that a batch of small records
 // costs one hand-out, few enough that threads share the work evenly. With
-// the default window, a sixteenth of it.
-constexpr std::size_t BATCH_PAYLOAD_SHARE = 16;
+// the default window, a sixteenth of it. The batch's last record takes in
+// what it needs beyond them.
+constexpr std::size_t BATCH_SHARE = 16;
 constexpr std::size_t BATCH_RECORDS = 4096;
 // Payloads above half the window stay in the archive until they are needed.
 constexpr std::size_t BIG_PAYLOAD_SHARE = 2;
@@ -75,7 +79,7 @@ class Pipeline {
         : reader_(reader),
           progress_(progress),
           memory_(memory),
-          batch_payload_(std::max<std::size_t>(1, window / BATCH_PAYLOAD_SHARE)),
+          batch_bytes_(std::max<std::size_t>(1, window / BATCH_SHARE)),
           big_payload_(window / BIG_PAYLOAD_SHARE),
           own_(memory, true),
           committer_(archive, output, log, progress, own_.ctx, window) {
@@ -135,25 +139,27 @@ class Pipeline {
     // mutex: records are cut in order.
     void cut(Batch& batch) {
         batch.records.clear();
-        batch.input.clear();
         batch.output.clear();
         batch.failure = nullptr;
+        reader_.read_into(batch.input, batch_bytes_);
         try {
-            std::uint64_t payload = 0;
-            while (!reader_.at_end() && payload < batch_payload_ &&
+            while (!reader_.at_end() && !reader_.past_first_read() &&
                    batch.records.size() < BATCH_RECORDS) {
+                // A header that cannot be read ends the batch with its
+                // failure, after the records before it.
+                const RecordHeader header = reader_.next();
                 BatchRecord& record = batch.records.emplace_back();
-                record.header = reader_.next();
+                record.header = header;
                 record.outcome = Outcome::Failed;  // should cutting it throw
                 if (stays_in_archive(record.header, big_payload_)) {
+                    // Ends the batch: the reader's later reads append to
+                    // its input, and must not take in this payload.
                     record.outcome = Outcome::Large;
                     record.in_archive = true;
                     break;
                 }
-                record.payload_at = batch.input.size();
-                reader_.copy_payload(record.header, batch.input);
+                record.payload_at = reader_.payload_at(record.header);
                 record.outcome = Outcome::Pending;
-                payload += record.header.payload_size;
             }
         } catch (...) {
             batch.failure = std::current_exception();
@@ -162,14 +168,21 @@ class Pipeline {
     }
 
     // Decodes the batch's records into its output, leaving to the committing
-    // thread those the output cannot hold.
+    // thread those the output cannot hold, then checks them: with small
+    // records each of the two loops keeps its own code in cache, and setting
+    // up a check costs more than the hashing it does.
     void decode(Batch& batch, DecodingThread& thread) {
-        for (BatchRecord& record : batch.records) {
-            if (progress_.cancelled()) {
-                return;
-            }
-            if (record.outcome == Outcome::Failed) {
-                return;  // no decoder, or reading its payload failed
+        check_records(batch, thread, decode_records(batch, thread.ctx));
+    }
+
+    // Returns how many records lead the batch before the first one that
+    // failed or was left undecoded by a cancel.
+    std::size_t decode_records(Batch& batch, DecoderContext& ctx) {
+        std::size_t index = 0;
+        for (; index < batch.records.size(); ++index) {
+            BatchRecord& record = batch.records[index];
+            if (progress_.cancelled() || record.outcome == Outcome::Failed) {
+                break;  // a cancel, no decoder, or reading its payload failed
             }
             if (record.outcome == Outcome::Large) {
                 continue;
@@ -177,16 +190,12 @@ class Pipeline {
             record.out_begin = batch.output.size();
             try {
                 if (pattern_of(record.header).stored) {
-                    // Hashed and written where it was read: a stored chunk
-                    // needs no copy.
-                    check_in_place(record.header, batch.payload_of(record), thread.sha);
+                    // Checked and written where it was read: no copy.
                     record.stored = true;
-                    record.outcome = Outcome::Done;
-                    continue;
+                } else {
+                    decode_into_window(record.header, batch.payload_of(record), batch.output, ctx);
+                    record.out_end = batch.output.size();
                 }
-                decode_into_window(record.header, batch.payload_of(record), batch.output,
-                                   thread.ctx, thread.sha);
-                record.out_end = batch.output.size();
                 record.outcome = Outcome::Done;
                 continue;
             } catch (const DeferToCommitter&) {
@@ -196,10 +205,29 @@ class Pipeline {
                 batch.output.shrink_to(record.out_begin);
                 batch.failure = std::current_exception();
                 record.outcome = Outcome::Failed;
-                return;
+                break;
             }
             batch.output.shrink_to(record.out_begin);
             record.outcome = Outcome::Large;
+        }
+        return index;
+    }
+
+    // Checks the chunks of the first `count` records. A mismatch is the
+    // batch's failure, ahead of any met by a later record.
+    static void check_records(Batch& batch, DecodingThread& thread, std::size_t count) {
+        for (std::size_t index = 0; index < count; ++index) {
+            BatchRecord& record = batch.records[index];
+            if (record.outcome != Outcome::Done) {
+                continue;
+            }
+            try {
+                check_in_place(record.header, batch.chunk_of(record), thread.sha);
+            } catch (...) {
+                batch.failure = std::current_exception();
+                record.outcome = Outcome::Failed;
+                return;
+            }
         }
     }
 
@@ -268,7 +296,7 @@ class Pipeline {
     RecordReader& reader_;
     RunProgress& progress_;
     MemoryLimit& memory_;
-    const std::size_t batch_payload_;
+    const std::size_t batch_bytes_;
     const std::uint64_t big_payload_;
 
     std::mutex mutex_;

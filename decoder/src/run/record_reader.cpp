@@ -1,20 +1,17 @@
 #include "run/record_reader.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace zuv {
 namespace {
 
-// Large enough that small records cost a read per thousands of them, small
-// enough to stay in cache.
+// The reader's own buffer: large enough that small records cost a read per
+// thousands of them, small enough to stay in cache.
 constexpr std::size_t BLOCK_SIZE = std::size_t{1} << 20;
-// A payload at least this large is read straight into its destination, or
-// later.
-constexpr std::size_t DIRECT_READ = BLOCK_SIZE / 2;
-// What is read ahead of a header after such a payload: a whole block would
-// read most of the next one twice, should it be large too, as records
-// usually are alike.
+// After a payload at least this large only HEADER_PEEK bytes are read ahead
+// of the next header: records are usually alike, and a large payload left
+// in the archive would make the bytes read ahead of it a waste.
+constexpr std::size_t LARGE_PAYLOAD = BLOCK_SIZE / 2;
 constexpr std::size_t HEADER_PEEK = std::size_t{4} << 10;
 
 constexpr std::size_t HEADER_SIZE = 9;
@@ -22,17 +19,36 @@ constexpr std::size_t HEADER_SIZE = 9;
 }  // namespace
 
 RecordReader::RecordReader(const InputFile& archive, std::uint64_t offset)
-    : archive_(archive), size_(archive.size()), pos_(offset), read_ahead_(BLOCK_SIZE) {}
+    : archive_(archive), size_(archive.size()), pos_(offset), ahead_(BLOCK_SIZE) {}
 
-void RecordReader::fill(std::uint64_t pos, std::size_t n) {
+void RecordReader::read_into(Bytes& buffer, std::size_t ahead) {
+    buffer.clear();
+    buffer_ = &buffer;
+    lent_ = true;
+    first_read_end_ = UINT64_MAX;
+    ahead_ = ahead;
+}
+
+void RecordReader::read(std::uint64_t pos, std::size_t n) {
+    Bytes& buffer = *buffer_;
     const std::uint64_t end = std::min<std::uint64_t>(pos + n, size_);
-    if (pos >= block_start_ && end <= block_start_ + block_.size()) {
+    const std::uint64_t buffer_end = buffer_start_ + buffer.size();
+    if (pos >= buffer_start_ && end <= buffer_end) {
         return;
     }
-    const std::uint64_t read_end = std::max(end, std::min<std::uint64_t>(pos + read_ahead_, size_));
-    block_.resize(static_cast<std::size_t>(read_end - pos));
-    block_start_ = pos;
-    archive_.read_at(pos, block_);
+    if (lent_ && !buffer.empty()) {
+        // Records already cut keep their bytes: read only what follows them.
+        const std::size_t at = buffer.size();
+        buffer.resize(static_cast<std::size_t>(end - buffer_start_));
+        archive_.read_at(buffer_end, std::span(buffer).subspan(at));
+        return;
+    }
+    const std::size_t ahead = peek_next_ ? HEADER_PEEK : ahead_;
+    const std::uint64_t read_end = std::max(end, std::min<std::uint64_t>(pos + ahead, size_));
+    buffer.resize(static_cast<std::size_t>(read_end - pos));
+    buffer_start_ = pos;
+    first_read_end_ = read_end;
+    archive_.read_at(pos, buffer);
 }
 
 ByteView RecordReader::take(std::size_t n) {
@@ -42,8 +58,9 @@ ByteView RecordReader::take(std::size_t n) {
         return {};
     }
     fill(start, n);
-    const auto from = static_cast<std::size_t>(start - block_start_);
-    return ByteView(block_).subspan(from, std::min<std::size_t>(n, block_.size() - from));
+    const auto from = static_cast<std::size_t>(start - buffer_start_);
+    const ByteView buffer(*buffer_);
+    return buffer.subspan(from, std::min<std::size_t>(n, buffer.size() - from));
 }
 
 RecordHeader RecordReader::next() {
@@ -67,24 +84,16 @@ RecordHeader RecordReader::next() {
     record.payload_offset = pos_;
     record.payload_size = pos_ < size_ ? std::min<std::uint64_t>(record.comp_len, size_ - pos_) : 0;
     pos_ += record.comp_len;
-    read_ahead_ = record.payload_size >= DIRECT_READ ? HEADER_PEEK : BLOCK_SIZE;
+    peek_next_ = record.payload_size >= LARGE_PAYLOAD;
     return record;
 }
 
-void RecordReader::copy_payload(const RecordHeader& record, Bytes& dst) {
-    const auto size = static_cast<std::size_t>(record.payload_size);
-    if (size == 0) {
-        return;
+std::size_t RecordReader::payload_at(const RecordHeader& record) {
+    if (record.payload_size == 0) {
+        return 0;
     }
-    const std::size_t at = dst.size();
-    dst.resize(at + size);
-    const std::span<std::uint8_t> out(dst.data() + at, size);
-    if (size >= DIRECT_READ) {
-        archive_.read_at(record.payload_offset, out);
-        return;
-    }
-    fill(record.payload_offset, size);
-    std::memcpy(out.data(), block_.data() + (record.payload_offset - block_start_), size);
+    fill(record.payload_offset, static_cast<std::size_t>(record.payload_size));
+    return static_cast<std::size_t>(record.payload_offset - buffer_start_);
 }
 
 }  // namespace zuv

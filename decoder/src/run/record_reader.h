@@ -7,10 +7,13 @@
 // read position advances by the declared sizes, in 64 bits, so a short record
 // is always the last one taken.
 //
-// Reads go through a block of the archive kept here, so small records cost
-// no system call each.
+// Reads go through a buffer of the archive, so small records cost no system
+// call each. The buffer is the reader's own, or one a caller lends for a
+// batch of records: then reads only append to it, so every record cut into
+// it keeps its bytes where they were read, and no byte is read twice.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "bytes.h"
@@ -34,30 +37,51 @@ class RecordReader {
   public:
     // Starts at `offset`, where the first record begins.
     RecordReader(const InputFile& archive, std::uint64_t offset);
+    RecordReader(const RecordReader&) = delete;
+    RecordReader& operator=(const RecordReader&) = delete;
 
     [[nodiscard]] bool at_end() const { return pos_ >= size_; }
 
+    // From here on reads go into `buffer`, emptied now, which must outlive
+    // them. Its first read brings in up to `ahead` bytes; later ones append
+    // what a record needs beyond them.
+    void read_into(Bytes& buffer, std::size_t ahead);
+    // The position has passed the lent buffer's first read: records cut
+    // before this point needed no read of their own.
+    [[nodiscard]] bool past_first_read() const { return pos_ >= first_read_end_; }
+
     // Cuts the next record's header and moves past its payload, which is
-    // left to copy_payload() or to be read later.
+    // left to payload_at() or to be read later.
     RecordHeader next();
-    // Appends the payload of the record just cut to `dst`.
-    void copy_payload(const RecordHeader& record, Bytes& dst);
+    // Where the payload of the record just cut starts in the buffer, read
+    // into it if it is not there yet.
+    std::size_t payload_at(const RecordHeader& record);
 
     // Reads `n` bytes (fewer at the end of the file) from the position and
     // moves past them; for the archive header.
     ByteView take(std::size_t n);
 
   private:
-    // Makes the block hold [pos, pos + n), or up to the end of the file.
-    void fill(std::uint64_t pos, std::size_t n);
+    // Makes the buffer hold [pos, pos + n), or up to the end of the file.
+    // Inline: with small records the bytes are nearly always there.
+    void fill(std::uint64_t pos, std::size_t n) {
+        if (pos < buffer_start_ || pos + n > buffer_start_ + buffer_->size()) {
+            read(pos, n);
+        }
+    }
+    void read(std::uint64_t pos, std::size_t n);
 
     const InputFile& archive_;
     const std::uint64_t size_;  // fixed at the start of the run
     std::uint64_t pos_;
     std::uint64_t number_ = 0;
-    Bytes block_;
-    std::uint64_t block_start_ = 0;
-    std::size_t read_ahead_;  // bytes a block is read ahead of where it is needed
+    Bytes own_;
+    Bytes* buffer_ = &own_;
+    bool lent_ = false;
+    std::uint64_t buffer_start_ = 0;    // where the buffer's bytes begin in the archive
+    std::uint64_t first_read_end_ = 0;  // of the lent buffer
+    std::size_t ahead_;                 // bytes a fresh buffer is read ahead of where it is needed
+    bool peek_next_ = false;            // read only a header's worth ahead next time
 };
 
 }  // namespace zuv
