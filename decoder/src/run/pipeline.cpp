@@ -62,10 +62,10 @@ namespace zuv {
 namespace {
 
 // Archive bytes a batch is cut to: enough that a batch of small records
-// costs one hand-out, few enough that threads share the work evenly. With
-// the default window, a sixteenth of it. The batch's last record takes in
+// costs one hand-out and one write of half a MiB, few enough that threads
+// share the work evenly. With the default window, an eighth of it. The batch's last record takes in
 // what it needs beyond them.
-constexpr std::size_t BATCH_SHARE = 16;
+constexpr std::size_t BATCH_SHARE = 8;
 constexpr std::size_t BATCH_RECORDS = 4096;
 // Payloads above half the window stay in the archive until they are needed.
 constexpr std::size_t BIG_PAYLOAD_SHARE = 2;
