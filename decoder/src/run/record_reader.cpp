@@ -13,7 +13,6 @@ constexpr std::size_t BLOCK_SIZE = std::size_t{1} << 20;
 // in the archive would make the bytes read ahead of it a waste.
 constexpr std::size_t LARGE_PAYLOAD = BLOCK_SIZE / 2;
 constexpr std::size_t HEADER_PEEK = std::size_t{4} << 10;
-constexpr std::size_t CACHE_LINE = 64;
 
 constexpr std::size_t HEADER_SIZE = 9;
 
@@ -46,18 +45,10 @@ void RecordReader::read(std::uint64_t pos, std::size_t n) {
     }
     const std::size_t ahead = peek_next_ ? HEADER_PEEK : ahead_;
     const std::uint64_t read_end = std::max(end, std::min<std::uint64_t>(pos + ahead, size_));
-    const auto length = static_cast<std::size_t>(read_end - pos);
-    // The bytes land at the offset within a cache line they have in the
-    // file: the kernel copies them from its cache up to half again faster.
-    buffer.resize(length + CACHE_LINE);
-    std::size_t skew = (pos - reinterpret_cast<std::uintptr_t>(buffer.data())) % CACHE_LINE;
-    if (skew > pos) {
-        skew = 0;
-    }
-    buffer.resize(skew + length);
-    buffer_start_ = pos - skew;
+    buffer.resize(static_cast<std::size_t>(read_end - pos));
+    buffer_start_ = pos;
     first_read_end_ = read_end;
-    archive_.read_at(pos, std::span(buffer).subspan(skew));
+    archive_.read_at(pos, buffer);
 }
 
 ByteView RecordReader::take(std::size_t n) {
