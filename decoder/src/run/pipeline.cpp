@@ -19,10 +19,9 @@
 // - Every byte written is a byte that was hashed where it lies in memory,
 //   and every payload is read from the archive once: a batch's chunks are
 //   hashed in the batch's output (a stored chunk in its input), which is
-//   then written; a large chunk is
-//   hashed by the committing thread piece by piece as it writes it. So
-//   whatever happens to the archive during the run, what is written is what
-//   was checked.
+//   then written; a large chunk is hashed by the committing thread piece by
+//   piece as it writes it. So whatever happens to the archive during the
+//   run, what is written is what was checked.
 // - At most SLOTS_PER_THREAD batches per thread are out at once, so memory
 //   is bounded by the slots and one streaming window, whatever the output.
 // - Only the calling thread logs and writes, in record order, so the sink
@@ -63,8 +62,8 @@ namespace {
 
 // Archive bytes a batch is cut to: enough that a batch of small records
 // costs one hand-out and one write of half a MiB, few enough that threads
-// share the work evenly. With the default window, an eighth of it. The batch's last record takes in
-// what it needs beyond them.
+// share the work evenly. With the default window, an eighth of it. The
+// batch's last record takes in what it needs beyond them.
 constexpr std::size_t BATCH_SHARE = 8;
 constexpr std::size_t BATCH_RECORDS = 4096;
 // Payloads above half the window stay in the archive until they are needed.
@@ -172,7 +171,7 @@ class Pipeline {
     // records each of the two loops keeps its own code in cache, and setting
     // up a check costs more than the hashing it does.
     void decode(Batch& batch, DecodingThread& thread) {
-        check_records(batch, thread, decode_records(batch, thread.ctx));
+        check_records(batch, thread.sha, decode_records(batch, thread.ctx));
     }
 
     // Returns how many records lead the batch before the first one that
@@ -215,14 +214,14 @@ class Pipeline {
 
     // Checks the chunks of the first `count` records. A mismatch is the
     // batch's failure, ahead of any met by a later record.
-    static void check_records(Batch& batch, DecodingThread& thread, std::size_t count) {
+    static void check_records(Batch& batch, Sha256& sha, std::size_t count) {
         for (std::size_t index = 0; index < count; ++index) {
             BatchRecord& record = batch.records[index];
             if (record.outcome != Outcome::Done) {
                 continue;
             }
             try {
-                check_in_place(record.header, batch.chunk_of(record), thread.sha);
+                check_in_place(record.header, batch.chunk_of(record), sha);
             } catch (...) {
                 batch.failure = std::current_exception();
                 record.outcome = Outcome::Failed;
