@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const zuv::InputFile input(argv[1], zuv::default_memory_limit());
+        const zuv::InputFile input(argv[1], {.memory_limit = zuv::default_memory_limit()});
         zuv::Bytes archive(static_cast<std::size_t>(input.size()));
         input.read_at(0, archive);
         const zuv::InputFile in_memory(archive);

@@ -130,7 +130,7 @@ TEST_F(ChangingArchiveFile, ACutShortDuringTheRunFailsWithTheReadError) {
     for (const std::size_t cut_at : {std::size_t{7 + 4}, archive.size() / 2}) {
         for (const unsigned threads : {1U, 2U}) {
             test::write_file(path, archive);
-            const InputFile input(path, 0);
+            const InputFile input(path, {});
             std::vector<std::string> lines;
             const LogSink log = [&](std::string_view line) {
                 lines.emplace_back(line);

@@ -130,7 +130,7 @@ TEST_F(Decompress, PlatformFailuresNameThePathAndTheReason) {
 
     // An input that never ends is refused before it fills the memory.
     try {
-        const InputFile endless("/dev/zero", std::size_t{1} << 20);
+        const InputFile endless("/dev/zero", {.memory_limit = std::size_t{1} << 20});
         ADD_FAILURE() << "an endless input was read";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "Cannot read '/dev/zero': File too large");

@@ -38,7 +38,7 @@ class InputFileTest : public ScratchDir {};
 TEST_F(InputFileTest, ThreadsReadAnyRangeAtOnce) {
     const Bytes content = test::code_like_bytes(1 << 20, 1);
     test::write_file(dir_ / "a.zuv", content);
-    const InputFile in(dir_ / "a.zuv", 1000);  // the limit is for pipes only
+    const InputFile in(dir_ / "a.zuv", {.memory_limit = 1000});  // the limit is for pipes only
     ASSERT_EQ(in.size(), content.size());
 
     std::vector<std::thread> threads;
@@ -63,7 +63,7 @@ TEST_F(InputFileTest, ThreadsReadAnyRangeAtOnce) {
 TEST_F(InputFileTest, AFileThatShrinksIsReportedAtTheRead) {
     const Bytes content = test::code_like_bytes(100000, 1);
     test::write_file(dir_ / "a.zuv", content);
-    const InputFile in(dir_ / "a.zuv", 1000);
+    const InputFile in(dir_ / "a.zuv", {.memory_limit = 1000});
     fs::resize_file(dir_ / "a.zuv", 50000);
 
     EXPECT_EQ(read_range(in, 40000, 10000),
@@ -79,7 +79,7 @@ std::string read_pipe(const fs::path& fifo, std::size_t size, std::uint64_t limi
     std::thread writer([&] { test::write_file(fifo, content); });
     std::string error;
     try {
-        const InputFile in(fifo, limit);
+        const InputFile in(fifo, {.memory_limit = limit});
         if (read_range(in, 0, static_cast<std::size_t>(in.size())) != content) {
             error = "read wrong bytes";
         }
@@ -106,7 +106,7 @@ TEST_F(InputFileTest, APipeIsReadWholeUpToTheMemoryLimit) {
     for (const auto& c : cases) {
         EXPECT_EQ(read_pipe(fifo, c.size, c.limit), c.error) << c.size << " of " << c.limit;
     }
-    EXPECT_EQ(test::error_text([] { InputFile("/dev/zero", 1 << 20); }),
+    EXPECT_EQ(test::error_text([] { InputFile("/dev/zero", {.memory_limit = 1 << 20}); }),
               cannot_read("/dev/zero", "File too large"));
 }
 
@@ -122,7 +122,7 @@ TEST_F(InputFileTest, WhatCannotBeReadIsRefusedAtOpen) {
         {"plain.txt/a.zuv", "Not a directory"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(test::error_text([&] { InputFile(dir_ / c.path, 1000); }),
+        EXPECT_EQ(test::error_text([&] { InputFile(dir_ / c.path, {.memory_limit = 1000}); }),
                   cannot_read(dir_ / c.path, c.reason));
     }
 }

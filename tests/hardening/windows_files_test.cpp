@@ -228,7 +228,7 @@ TEST_F(WindowsFiles, TheZoneOfOriginGoesWithTheRestoredFile) {
 TEST_F(WindowsFiles, TheArchiveIsReadAtAnyOffset) {
     const Bytes content = some_bytes(100000, 1);
     test::write_file(dir_ / "a.zuv", content);
-    const InputFile in(dir_ / "a.zuv", 1000);
+    const InputFile in(dir_ / "a.zuv", {.memory_limit = 1000});
     Bytes part(1000);
     in.read_at(99000, part);
     EXPECT_EQ(part, Bytes(content.begin() + 99000, content.end()));
@@ -237,9 +237,9 @@ TEST_F(WindowsFiles, TheArchiveIsReadAtAnyOffset) {
               "Cannot read '" + shown(dir_ / "a.zuv") + "': the file shrank while it was read");
 
     fs::create_directory(dir_ / "folder.zuv");
-    EXPECT_EQ(test::error_text([&] { InputFile(dir_ / "folder.zuv", 1000); }),
+    EXPECT_EQ(test::error_text([&] { InputFile(dir_ / "folder.zuv", {.memory_limit = 1000}); }),
               "Cannot read '" + shown(dir_ / "folder.zuv") + "': Is a directory");
-    EXPECT_EQ(InputFile("NUL", 1000).size(), 0U);  // a device, read whole
+    EXPECT_EQ(InputFile("NUL", {.memory_limit = 1000}).size(), 0U);  // a device, read whole
 }
 
 }  // namespace

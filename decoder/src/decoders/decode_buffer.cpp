@@ -111,6 +111,9 @@ std::uint64_t DecodeBuffer::mark() {
 }
 
 void DecodeBuffer::drop_back_to(std::uint64_t total) {
+    if (total < this->total()) {
+        ++drops_;
+    }
     if (total >= flushed_) {
         size_ = static_cast<std::size_t>(total - flushed_);
         return;

@@ -62,6 +62,9 @@ class DecodeBuffer {
     // the bytes held or the last mark, reaching into the stream when the
     // bytes were handed on: an LZMA pass that fails after others.
     void drop_back_to(std::uint64_t total);
+    // How many times drop_back_to() has taken bytes back, ever: a chunk
+    // whose decoding changed it gave bytes that are not part of it.
+    [[nodiscard]] std::uint64_t drops() const { return drops_; }
 
     // How far into its payload the decoder has read, for progress inside a
     // long chunk; decoders report it on their slower paths.
@@ -91,6 +94,7 @@ class DecodeBuffer {
     std::uint64_t mark_ = 0;
     bool mark_pending_ = false;  // the stream has not yet taken a snapshot at mark_
     std::uint64_t input_consumed_ = 0;
+    std::uint64_t drops_ = 0;
     ChunkSink* stream_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 // first one for its commit().
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -17,8 +18,9 @@ class FileReplacement {
   public:
     // Finds what stands at `target` (following symbolic links, once), keeps
     // the folder it lies in open, and, for a regular or a missing file,
-    // opens a private temporary file beside it.
-    explicit FileReplacement(const std::filesystem::path& target);
+    // opens a private temporary file beside it. A write that waits for a
+    // pipe's reader ends with CancelledError once `cancel` is set.
+    FileReplacement(const std::filesystem::path& target, const std::atomic<bool>* cancel);
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
     // Removes the temporary file unless commit() succeeded.

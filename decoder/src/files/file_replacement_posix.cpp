@@ -14,6 +14,14 @@
 // relative to that descriptor and follows no link. Owner and mode are those
 // of the file checked at the start, and a name that no longer holds that file
 // (or, for a new file, holds one now) fails the commit and replaces nothing.
+// Following the links here rather than in open() must not follow one the
+// kernel would refuse: in a sticky folder everyone may write (/tmp), a link
+// is followed, and a file or FIFO there opened for writing, only when it
+// belongs to this user or to the folder's owner ("Permission denied"
+// otherwise). That is the kernel's rule with the protected_symlinks,
+// protected_regular and protected_fifos settings on, as Debian has them; it
+// is applied whatever they are set to, so that the outcome does not depend
+// on the machine's tuning.
 //
 // - A symbolic link at the target is followed to the end of its chain; the
 //   file it names is replaced, or created when missing, and the link stays.
@@ -24,10 +32,23 @@
 //   every chunk has passed its check, so a FIFO is opened only at the first
 //   write (or at commit); a program that reads is then waited for up to
 //   READER_WAIT, and a pipe nobody reads fails plainly instead of holding the
-//   run forever.
+//   run forever. Writes wait for a slow reader in short polls, so that a
+//   cancel is honoured while the reader stalls.
+// - A link in /proc names an open file, not a path (/dev/stdout leads to
+//   "pipe:[…]"): where it leads to a pipe, a socket or a device, the kernel
+//   follows it when the file is opened.
+// - A new file is linked in under the target's name directly, which fails
+//   if the name was taken meanwhile: a killed run leaves nothing. Replacing
+//   a file needs a second name for the new one until the rename, so a run
+//   killed in between (SIGKILL; other signals cancel) leaves that name.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -42,6 +63,7 @@
 #include "files/file_replacement.h"
 #include "files/native_file.h"
 #include "files/platform_error.h"
+#include "zuv/error.h"
 
 namespace zuv {
 namespace fs = std::filesystem;
@@ -57,6 +79,9 @@ constexpr int FOLDER_ACCESS = O_RDONLY;
 #endif
 constexpr auto READER_WAIT = std::chrono::seconds(5);
 constexpr auto READER_POLL = std::chrono::milliseconds(20);
+// How long a write into a full pipe waits before it looks at the cancel flag
+// again.
+constexpr int WRITE_POLL_MS = 50;
 
 fs::path folder_of(const fs::path& file) {
     fs::path folder = file.parent_path();
@@ -94,10 +119,24 @@ std::string claim_temporary_name(const fs::path& target, const Create& create) {
     }
 }
 
-void write_all(int fd, ByteView bytes, const fs::path& target) {
+void throw_if_cancelled(const std::atomic<bool>* cancel) {
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+        throw CancelledError();
+    }
+}
+
+// A direct target is written without blocking: a full pipe is waited for in
+// short polls, between which the cancel flag is read.
+void write_all(int fd, ByteView bytes, const fs::path& target, const std::atomic<bool>* cancel) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), std::min(bytes.size(), MAX_IO));
         if (written < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                throw_if_cancelled(cancel);
+                pollfd ready{.fd = fd, .events = POLLOUT, .revents = 0};
+                ::poll(&ready, 1, WRITE_POLL_MS);
+                continue;
+            }
             if (errno == EINTR) {
                 continue;
             }
@@ -149,6 +188,36 @@ bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// A sticky folder everyone may write, where other users' names must not
+// steer this user (the kernel's protected_* rules).
+bool is_shared_sticky(const struct stat& folder) {
+    return (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+}
+
+// Whether this user may follow, or open for writing, what `owner` owns in
+// `folder`: the kernel's rule for links, regular files and FIFOs there.
+bool may_trust_in(int folder, uid_t owner) {
+    if (owner == ::geteuid()) {
+        return true;
+    }
+    struct stat status {};
+    if (::fstat(folder, &status) != 0) {
+        return false;
+    }
+    return !is_shared_sticky(status) || owner == status.st_uid;
+}
+
+// Links in /proc are the kernel's own, and some name no path.
+bool in_proc(int folder) {
+#ifdef __linux__
+    struct statfs status {};
+    return ::fstatfs(folder, &status) == 0 && status.f_type == PROC_SUPER_MAGIC;
+#else
+    (void)folder;
+    return false;
+#endif
+}
+
 [[noreturn]] void throw_changed(const fs::path& target) {
     throw file_error(FileAccess::write, target, "the file at this path changed during the run");
 }
@@ -181,13 +250,15 @@ fs::path read_link_at(int folder, const std::string& name, const fs::path& targe
 }  // namespace
 
 struct FileReplacement::State {
-    fs::path target;    // as given: named in every message
+    fs::path target;  // as given: named in every message
+    const std::atomic<bool>* cancel = nullptr;
     NativeFile folder;  // the folder the target's links lead to, opened at the start
     std::string name;   // the target's name in it
     bool existed = false;
     struct stat checked {};  // what stood at the name at the start, if anything
     bool direct = false;
     bool fifo = false;
+    bool through_link = false;  // a /proc link the kernel follows at open
     NativeFile file;
     std::string temporary;  // the temporary file's name while it has one
 
@@ -217,8 +288,19 @@ struct FileReplacement::State {
                 existed = true;
                 return;
             }
+            if (!may_trust_in(folder.get(), checked.st_uid)) {
+                throw_write_error(target, std::errc::permission_denied);
+            }
             if (hops == MAX_LINK_HOPS) {
                 throw_write_error(target, std::errc::too_many_symbolic_link_levels);
+            }
+            struct stat opened {};
+            if (in_proc(folder.get()) && ::fstatat(folder.get(), name.c_str(), &opened, 0) == 0 &&
+                !S_ISREG(opened.st_mode) && !S_ISDIR(opened.st_mode)) {
+                checked = opened;
+                existed = true;
+                through_link = true;
+                return;
             }
             const fs::path link = read_link_at(folder.get(), name, target);
             path = link.is_absolute() ? link : folder_of(path) / link;
@@ -227,7 +309,8 @@ struct FileReplacement::State {
 
     // Opens the checked file itself, never a link put in its place.
     NativeFile open_checked(int flags) const {
-        NativeFile opened(::openat(folder.get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+        flags |= O_CLOEXEC | (through_link ? 0 : O_NOFOLLOW);
+        NativeFile opened(::openat(folder.get(), name.c_str(), flags));
         struct stat status {};
         if (opened.valid() &&
             (::fstat(opened.get(), &status) != 0 || !same_file(status, checked))) {
@@ -257,6 +340,9 @@ struct FileReplacement::State {
     // succeed wherever the folder is writable, and replace a file its owner
     // protected. The check opens the file for writing, without truncating.
     void check_writable() const {
+        if (!may_trust_in(folder.get(), checked.st_uid)) {
+            throw_write_error(target, std::errc::permission_denied);
+        }
         const NativeFile probe = open_checked(O_WRONLY | O_NONBLOCK | O_NOCTTY);
         // A program running from the file makes it busy for writing; yet
         // replacing it is what the user asked for, and works.
@@ -288,8 +374,12 @@ struct FileReplacement::State {
     }
 
     void open_direct() {
+        if (fifo && !through_link && !may_trust_in(folder.get(), checked.st_uid)) {
+            throw_write_error(target, std::errc::permission_denied);
+        }
         const auto give_up = std::chrono::steady_clock::now() + READER_WAIT;
         for (;;) {
+            throw_if_cancelled(cancel);
             file = open_checked(O_WRONLY | O_NONBLOCK | O_NOCTTY);
             if (file.valid()) {
                 break;
@@ -305,11 +395,6 @@ struct FileReplacement::State {
                 throw file_error(FileAccess::write, target, "no program reads from the pipe");
             }
             std::this_thread::sleep_for(READER_POLL);
-        }
-        // Writes wait for a slow reader from here on.
-        const int flags = ::fcntl(file.get(), F_GETFL);
-        if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-            throw_write_error(target);
         }
     }
 
@@ -334,12 +419,28 @@ struct FileReplacement::State {
     }
 
 #ifdef O_TMPFILE
+    [[nodiscard]] std::string open_file() const {
+        return "/proc/self/fd/" + std::to_string(file.get());
+    }
+
     void link_unnamed() {
-        const std::string open_file = "/proc/self/fd/" + std::to_string(file.get());
         temporary = claim_temporary_name(target, [&](const std::string& candidate) {
-            return ::linkat(AT_FDCWD, open_file.c_str(), folder.get(), candidate.c_str(),
+            return ::linkat(AT_FDCWD, open_file().c_str(), folder.get(), candidate.c_str(),
                             AT_SYMLINK_FOLLOW) == 0;
         });
+    }
+
+    // A new file takes the target's name in one step, which fails where the
+    // name was taken meanwhile.
+    void link_as_target() const {
+        if (::linkat(AT_FDCWD, open_file().c_str(), folder.get(), name.c_str(),
+                     AT_SYMLINK_FOLLOW) == 0) {
+            return;
+        }
+        if (errno == EEXIST) {
+            throw_changed(target);
+        }
+        throw_write_error(target);
     }
 #endif
 
@@ -366,9 +467,11 @@ struct FileReplacement::State {
     }
 };
 
-FileReplacement::FileReplacement(const fs::path& target) : state_(std::make_unique<State>()) {
+FileReplacement::FileReplacement(const fs::path& target, const std::atomic<bool>* cancel)
+    : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.target = target;
+    s.cancel = cancel;
     s.locate();
     if (s.existed) {
         if (S_ISDIR(s.checked.st_mode)) {
@@ -395,14 +498,14 @@ bool FileReplacement::writes_directly() const { return state_->direct; }
 void FileReplacement::write(ByteView bytes) {
     State& s = *state_;
     if (!s.direct) {
-        write_all(s.file.get(), bytes, s.target);
+        write_all(s.file.get(), bytes, s.target, nullptr);
         return;
     }
     if (!s.file.valid()) {
         s.open_direct();
     }
     const SigpipeHeldBack held_back;
-    write_all(s.file.get(), bytes, s.target);
+    write_all(s.file.get(), bytes, s.target, s.cancel);
 }
 
 void FileReplacement::truncate(std::uint64_t size) {
@@ -433,6 +536,14 @@ void FileReplacement::commit() {
         throw_write_error(s.target);
     }
 #ifdef O_TMPFILE
+    if (s.temporary.empty() && !s.existed) {
+        s.link_as_target();
+        if (!s.file.close()) {
+            throw_write_error(s.target);
+        }
+        sync_folder(s.folder.get());
+        return;
+    }
     if (s.temporary.empty()) {
         s.link_unnamed();
     }

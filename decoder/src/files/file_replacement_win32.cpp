@@ -381,7 +381,9 @@ struct FileReplacement::State {
     }
 };
 
-FileReplacement::FileReplacement(const fs::path& target) : state_(std::make_unique<State>()) {
+// A cancel is seen between writes: the writes of a pipe here are not polled.
+FileReplacement::FileReplacement(const fs::path& target, const std::atomic<bool>* /*cancel*/)
+    : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.target = target;
     s.destination = win32::file_path(target);

@@ -26,13 +26,20 @@ namespace {
 // Reads a pipe or a device to its end. The buffer never grows past one byte
 // more than the limit: that byte tells that the input is too large, before
 // an endless device takes the machine's memory.
-Bytes read_to_end(NativeHandle file, const fs::path& path, std::uint64_t limit) {
+Bytes read_to_end(NativeHandle file, const fs::path& path, const WholeRead& whole) {
     constexpr std::size_t FIRST_READ = std::size_t{64} << 10;
     const std::size_t most = static_cast<std::size_t>(std::min<std::uint64_t>(
-                                 limit, std::numeric_limits<std::size_t>::max() - 1)) +
+                                 whole.memory_limit, std::numeric_limits<std::size_t>::max() - 1)) +
                              1;
     Bytes bytes;
     std::size_t used = 0;
+    bool start_checked = !whole.check_start;
+    const auto check_start = [&](bool at_end) {
+        if (!start_checked && (at_end || used >= whole.start_size)) {
+            start_checked = true;
+            whole.check_start(ByteView(bytes).first(std::min(used, whole.start_size)));
+        }
+    };
     try {
         for (;;) {
             if (used == bytes.size()) {
@@ -42,12 +49,15 @@ Bytes read_to_end(NativeHandle file, const fs::path& path, std::uint64_t limit) 
                 bytes.resize(std::min(used + std::max(used, FIRST_READ), most));
             }
             const std::size_t room = std::min(bytes.size() - used, MAX_IO);
-            const std::size_t got = read_some(file, path, std::span(bytes).subspan(used, room));
+            const std::size_t got =
+                read_some(file, path, std::span(bytes).subspan(used, room), whole.cancel);
             if (got == 0) {
                 break;
             }
             used += got;
+            check_start(false);
         }
+        check_start(true);
     } catch (const std::bad_alloc&) {
         throw_read_error(path, std::errc::not_enough_memory);
     }
@@ -65,7 +75,7 @@ struct InputFile::Impl {
     std::uint64_t size = 0;  // when the run started
 };
 
-InputFile::InputFile(const fs::path& path, std::uint64_t memory_limit)
+InputFile::InputFile(const fs::path& path, const WholeRead& whole)
     : impl_(std::make_unique<Impl>()) {
     impl_->path = path;
     OpenedInput opened = open_input(path);
@@ -74,7 +84,7 @@ InputFile::InputFile(const fs::path& path, std::uint64_t memory_limit)
         impl_->size = opened.size;
         return;
     }
-    impl_->whole = read_to_end(opened.file.get(), path, memory_limit);
+    impl_->whole = read_to_end(opened.file.get(), path, whole);
     impl_->memory = impl_->whole;
     impl_->size = impl_->whole.size();
 }

@@ -1,6 +1,7 @@
 // Opening the archive and reading it, one source file per platform.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -17,12 +18,15 @@ struct OpenedInput {
 };
 
 // Opens the archive for reading, or throws its "Cannot read" error. A FIFO
-// opens once a program writes to it, as any reader of a pipe waits.
+// opens at once; its writer is waited for by read_some.
 OpenedInput open_input(const std::filesystem::path& path);
 
-// Reads what the input gives now, at its position; 0 at its end.
+// Reads what the input gives now, at its position; 0 at its end. Where the
+// system lets a wait be polled (POSIX), a pipe with nothing to read yet is
+// waited for in short polls, and the wait ends with CancelledError once
+// `cancel` is set; elsewhere the flag is read before each read.
 std::size_t read_some(NativeHandle file, const std::filesystem::path& path,
-                      std::span<std::uint8_t> dst);
+                      std::span<std::uint8_t> dst, const std::atomic<bool>* cancel);
 
 // Reads at `offset`, without a shared position, so threads need no lock;
 // 0 past the end.

@@ -1,6 +1,7 @@
 #include "files/native_input.h"
 #include "files/platform_error.h"
 #include "files/win32_file.h"
+#include "zuv/error.h"
 
 namespace zuv {
 namespace fs = std::filesystem;
@@ -29,7 +30,11 @@ OpenedInput open_input(const fs::path& path) {
     return in;
 }
 
-std::size_t read_some(NativeHandle file, const fs::path& path, std::span<std::uint8_t> dst) {
+std::size_t read_some(NativeHandle file, const fs::path& path, std::span<std::uint8_t> dst,
+                      const std::atomic<bool>* cancel) {
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+        throw CancelledError();
+    }
     DWORD got = 0;
     if (::ReadFile(file, dst.data(), static_cast<DWORD>(dst.size()), &got, nullptr) == 0) {
         if (::GetLastError() == ERROR_BROKEN_PIPE) {

@@ -28,8 +28,9 @@ struct OutputFile::Impl {
     }
 };
 
-OutputFile::OutputFile(const std::filesystem::path& target) : impl_(std::make_unique<Impl>()) {
-    impl_->attempt([&] { impl_->file = std::make_unique<FileReplacement>(target); });
+OutputFile::OutputFile(const std::filesystem::path& target, const std::atomic<bool>* cancel)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->attempt([&] { impl_->file = std::make_unique<FileReplacement>(target, cancel); });
 }
 
 OutputFile::~OutputFile() = default;

@@ -9,6 +9,7 @@
 // up waits for commit(), behind any failure of the archive.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -20,8 +21,11 @@ namespace zuv {
 class OutputFile {
   public:
     // Prepares to replace `target`. Regular files (and missing ones) get a
-    // private temporary file beside the file a symbolic link points to.
-    explicit OutputFile(const std::filesystem::path& target);
+    // private temporary file beside the file a symbolic link points to. A
+    // write that waits for a pipe's reader fails with CancelledError once
+    // `cancel` is set.
+    explicit OutputFile(const std::filesystem::path& target,
+                        const std::atomic<bool>* cancel = nullptr);
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
     // Removes the temporary file unless commit() succeeded.

@@ -30,6 +30,7 @@ struct BatchRecord {
     Outcome outcome = Outcome::Pending;
     bool in_archive = false;  // the payload was not read into the batch
     bool stored = false;      // the chunk is its payload, checked where it was read
+    bool took_back = false;   // its decoder took back bytes it had given
 };
 
 struct Batch {

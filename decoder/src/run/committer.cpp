@@ -70,7 +70,11 @@ void Committer::commit(Batch& batch, bool first_logged) {
         }
         progress_.at_record(record.header.number, record.header.offset);
         if (record.outcome == Outcome::Done) {
-            held = hold(held, batch.chunk_of(record));
+            const ByteView chunk = batch.chunk_of(record);
+            if (record.took_back) {
+                output_.note_taken_back(record.header.number, chunk.size());
+            }
+            held = hold(held, chunk);
             continue;
         }
         write_held(held);

@@ -9,8 +9,12 @@ void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem:
     try {
         RunOptions options;
         options.hooks = hooks;
-        const InputFile archive(in_path, options.memory_limit);
-        OutputFile output(out_path);
+        // A pipe that carries no archive is refused at its first bytes.
+        const InputFile archive(in_path, {.memory_limit = options.memory_limit,
+                                          .cancel = hooks.cancel,
+                                          .start_size = MAGIC.size(),
+                                          .check_start = check_magic});
+        OutputFile output(out_path, hooks.cancel);
         // A program restored from a downloaded archive counts as downloaded.
         output.copy_zone_from(in_path);
         if (output.writes_directly()) {

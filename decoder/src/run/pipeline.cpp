@@ -192,8 +192,10 @@ class Pipeline {
                     // Checked and written where it was read: no copy.
                     record.stored = true;
                 } else {
+                    const std::uint64_t drops = batch.output.drops();
                     decode_into_window(record.header, batch.payload_of(record), batch.output, ctx);
                     record.out_end = batch.output.size();
+                    record.took_back = batch.output.drops() != drops;
                 }
                 record.outcome = Outcome::Done;
                 continue;

@@ -13,7 +13,6 @@
 namespace zuv {
 namespace {
 
-constexpr std::string_view MAGIC = "ZUV";
 constexpr std::size_t ORIGINAL_SIZE_BYTES = 4;
 
 // The threads of a run besides the calling thread, which decodes too.
@@ -23,13 +22,16 @@ unsigned workers_for(unsigned threads) {
 
 }  // namespace
 
+void check_magic(ByteView start) {
+    if (!std::ranges::equal(start, MAGIC)) {
+        throw Error("Invalid ZUV header");
+    }
+}
+
 void restore_archive(const InputFile& archive, RestoreDestination target, const LogSink& log,
                      const RunOptions& options) {
     RecordReader reader(archive, 0);
-    const ByteView magic = reader.take(MAGIC.size());
-    if (!std::ranges::equal(magic, MAGIC)) {
-        throw Error("Invalid ZUV header");
-    }
+    check_magic(reader.take(MAGIC.size()));
     // Formed from the bytes present: a file that ends inside it is accepted.
     std::uint32_t original_size = 0;
     for (const std::uint8_t byte : reader.take(ORIGINAL_SIZE_BYTES)) {

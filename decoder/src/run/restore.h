@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "bytes.h"
 #include "decoders/memory_limit.h"
@@ -25,6 +26,12 @@ struct RunOptions {
     std::size_t window = DEFAULT_WINDOW;
     RunHooks hooks;
 };
+
+// The archive's first bytes, "ZUV".
+inline constexpr std::string_view MAGIC = "ZUV";
+
+// Throws "Invalid ZUV header" unless `start` is the magic.
+void check_magic(ByteView start);
 
 // Logs "Original size" and every record's line, decodes and checks every
 // chunk and hands the restored bytes to `target` in order. Throws Error for

@@ -126,8 +126,8 @@ void RestoreSink::begin_streamed(std::uint64_t record_number) {
     streamed_number_ = record_number;
     streamed_start_ = size_;
     if (target_.follow != nullptr) {
-        const auto found = target_.follow->streamed.find(record_number);
-        if (found != target_.follow->streamed.end()) {
+        const auto found = target_.follow->cut_lengths.find(record_number);
+        if (found != target_.follow->cut_lengths.end()) {
             cut_at_ = size_ + found->second;
         }
     }
@@ -135,9 +135,15 @@ void RestoreSink::begin_streamed(std::uint64_t record_number) {
 
 void RestoreSink::end_streamed() {
     if (target_.learn != nullptr) {
-        target_.learn->streamed[streamed_number_] = size_ - streamed_start_;
+        target_.learn->cut_lengths[streamed_number_] = size_ - streamed_start_;
     }
     cut_at_.reset();
+}
+
+void RestoreSink::note_taken_back(std::uint64_t record_number, std::uint64_t length) {
+    if (target_.learn != nullptr) {
+        target_.learn->cut_lengths[record_number] = length;
+    }
 }
 
 void RestoreSink::finish() {

@@ -4,13 +4,20 @@
 // A device or a pipe cannot take bytes back, so it is restored in two runs.
 // The first writes nothing and learns the output as it was checked
 // (CheckedOutput): its length, the check value of each block of it and the
-// length of each chunk that was streamed. The second follows it: it holds
-// the output back a block at a time and writes a block only once its check
-// value matches the first run's, so no byte reaches the device that the
-// first run did not check, whatever happens to the archive in between; and
-// it cuts each streamed chunk at the length the first run found, so bytes a
-// decoder gives and later takes back (an LZMA pass that fails after others)
-// never leave the run.
+// length of each chunk that could be cut short. The second follows it: it
+// holds the output back a block at a time and writes a block only once its
+// check value matches the first run's, so no byte reaches the device that
+// the first run did not check, whatever happens to the archive in between;
+// and it cuts each streamed chunk at the length the first run found, so
+// bytes a decoder gives and later takes back (an LZMA pass that fails after
+// others) never leave the run.
+//
+// Which chunks stream is not the same in both runs: a chunk a worker could
+// not get memory for streams on the committing thread, which depends on
+// timing. So the first run records the length of every chunk it streamed
+// and of every chunk whose decoder took bytes back in a batch; a chunk the
+// second run streams without either gives no bytes back, as it did not in
+// the first.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +34,8 @@ namespace zuv {
 struct CheckedOutput {
     std::uint64_t size = 0;
     std::vector<Sha256Digest> blocks;  // of each CHECKED_BLOCK bytes, the last one maybe shorter
-    std::unordered_map<std::uint64_t, std::uint64_t> streamed;  // record number to chunk length
+    // Record number to chunk length: chunks streamed, or taken back from.
+    std::unordered_map<std::uint64_t, std::uint64_t> cut_lengths;
 };
 
 struct RestoreDestination {
@@ -52,6 +60,9 @@ class RestoreSink {
     // Around a chunk streamed through the window, as it is written.
     void begin_streamed(std::uint64_t record_number);
     void end_streamed();
+    // A chunk decoded in a batch, `length` bytes long, whose decoder took
+    // back bytes it had given.
+    void note_taken_back(std::uint64_t record_number, std::uint64_t length);
 
     // After the last chunk: a run that follows writes its last block, and
     // fails unless the output is the one that was checked.
