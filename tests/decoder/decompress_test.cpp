@@ -135,6 +135,8 @@ TEST_F(Decompress, PlatformFailuresNameThePathAndTheReason) {
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "Cannot read '/dev/zero': File too large");
     }
+    // A run looks at its first bytes as they come, and reads no further.
+    EXPECT_EQ(run("/dev/zero", dir_ / "zero.exe"), "Invalid ZUV header");
     EXPECT_EQ(names().size(), 2U);  // no temporary file left behind
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "run/restore.h"
 #include "scratch_dir.h"
 #include "zuv/zuv.h"
 #include "zuv_encoder.h"
@@ -74,6 +75,32 @@ TEST_F(DirectOutput, ADeviceOrFifoGetsTheChunkAsCheckedAndNothingMore) {
     EXPECT_EQ(error, "");
     EXPECT_EQ(received.size(), first.size());
     EXPECT_EQ(received, first);
+}
+
+// Which chunks stream is not always the same in the two runs: a worker that
+// finds no memory for an LZMA dictionary leaves its chunk to the committing
+// thread, which streams it. Here the checking run decodes the chunk in a
+// batch and the writing run streams it, through windows of two sizes; the
+// bytes of the stream that fails must still never reach the output.
+TEST_F(DirectOutput, AChunkOnlyTheWritingRunStreamsIsCutAsTheCheckingRunCutIt) {
+    const Bytes first = test::code_like_bytes(1 << 20, 1);
+    const Bytes payload =
+        test::concat({test::xz_compress(first), xz_with_bad_check(Bytes(3 << 20, 0x00))});
+    const Bytes tail = test::code_like_bytes(1000, 2);
+    const Bytes archive = test::build_archive(
+        {{4, payload, test::chunk(0, first).hash, std::nullopt}, test::chunk(0, tail)});
+    const InputFile input(archive);
+    const LogSink quiet = [](std::string_view) {};
+
+    CheckedOutput checked;
+    restore_archive(input, {.learn = &checked}, quiet, {.threads = 1, .window = 16 << 20});
+    Bytes written;
+    EXPECT_EQ(test::error_text([&] {
+                  restore_archive(input, {.memory = &written, .follow = &checked}, quiet,
+                                  {.threads = 1, .window = 1 << 20});
+              }),
+              "");
+    EXPECT_EQ(written, test::concat({first, tail}));
 }
 
 // Between the checking run and the writing run a chunk the checking run

@@ -4,9 +4,14 @@
 // holds more than the memory limit, before the buffer grows past it.
 #include "files/input_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -108,6 +113,60 @@ TEST_F(InputFileTest, APipeIsReadWholeUpToTheMemoryLimit) {
     }
     EXPECT_EQ(test::error_text([] { InputFile("/dev/zero", {.memory_limit = 1 << 20}); }),
               cannot_read("/dev/zero", "File too large"));
+}
+
+// A pipe is looked at as its bytes come: a start that is no archive is
+// refused while the writer still holds the pipe open, and a cancel ends a
+// wait for a writer that stalls or never comes. The writer leaves after 4 s
+// at most, so that a read that misses either fails instead of hanging.
+TEST_F(InputFileTest, APipeIsRefusedAtItsStartAndItsWaitsEndWithACancel) {
+    const fs::path fifo = dir_ / "pipe.zuv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string cancelled = CancelledError().what();
+    const struct {
+        const char* name;
+        const char* written;  // null: no writer comes
+        std::string error;
+    } cases[] = {
+        {"no archive", "NOT AN ARCHIVE", "no magic"},
+        {"a start, then a stall", "ZUV\x01", cancelled},
+        {"a writer that writes nothing", "", cancelled},
+        {"no writer", nullptr, cancelled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> ended{false};
+        std::thread writer([&] {
+            const int fd = c.written != nullptr ? ::open(fifo.c_str(), O_WRONLY) : -1;
+            if (fd >= 0) {
+                ASSERT_EQ(::write(fd, c.written, std::strlen(c.written)),
+                          static_cast<ssize_t>(std::strlen(c.written)));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            cancel = true;
+            for (int waited = 0; !ended && waited < 80; ++waited) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            ::close(fd >= 0 ? fd : ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const std::string error = test::error_text([&] {
+            const InputFile in(fifo, {.memory_limit = 1 << 20,
+                                      .cancel = &cancel,
+                                      .start_size = 3,
+                                      .check_start = [](ByteView first) {
+                                          if (!std::ranges::equal(first, test::bytes_of("ZUV"))) {
+                                              throw Error("no magic");
+                                          }
+                                      }});
+        });
+        const auto took = std::chrono::steady_clock::now() - start;
+        ended = true;
+        writer.join();
+        EXPECT_EQ(error, c.error);
+        EXPECT_LT(took, std::chrono::seconds(3));
+    }
 }
 
 TEST_F(InputFileTest, WhatCannotBeReadIsRefusedAtOpen) {

@@ -10,12 +10,15 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <stdexcept>
@@ -527,6 +530,137 @@ TEST_F(OutputFileTest, ADeviceIsWrittenStraightInto) {
     taken_back.truncate(10);
     EXPECT_EQ(test::error_text([&] { taken_back.commit(); }),
               cannot_write("/dev/null", "Invalid argument"));
+}
+
+// In a sticky folder everyone may write (/tmp), what another user planted
+// must not steer root: neither a link (to a root-only file, or to a name
+// there that does not exist yet) nor a file or FIFO of theirs. Root's own
+// link there, and a planted link in a folder without the sticky bit, lead
+// where they point, as the kernel would follow them.
+TEST_F(OutputFileTest, WhatAnotherUserPlantedInASharedStickyFolderIsRefused) {
+    const fs::path shared = dir_ / "shared";
+    const fs::path rootonly = dir_ / "rootonly";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    fs::create_directory(rootonly);
+    ASSERT_EQ(::chmod(rootonly.c_str(), 0700), 0);
+    const Bytes secret = test::code_like_bytes(100, 9);
+    make_file(rootonly / "secret", secret, 0600);
+    const auto plant_link = [](const fs::path& to, const fs::path& at, uid_t owner) {
+        fs::create_symlink(to, at);
+        ASSERT_EQ(::lchown(at.c_str(), owner, owner), 0);
+    };
+    plant_link(rootonly / "secret", shared / "out.exe", NOBODY);
+    plant_link(rootonly / "new.conf", shared / "dang.exe", NOBODY);
+    make_file(shared / "theirs.exe", test::code_like_bytes(10, 1), 0666, NOBODY);
+    ASSERT_EQ(::mkfifo((shared / "pipe.exe").c_str(), 0666), 0);
+    ASSERT_EQ(::chown((shared / "pipe.exe").c_str(), NOBODY, NOBODY), 0);
+    plant_link(rootonly / "mine.exe", shared / "roots-link.exe", 0);
+    fs::create_directory(dir_ / "plain");
+    ASSERT_EQ(::chmod((dir_ / "plain").c_str(), 0777), 0);
+    plant_link(rootonly / "plain.exe", dir_ / "plain" / "link.exe", NOBODY);
+
+    const Bytes restored = test::code_like_bytes(5000, 2);
+    for (const char* name : {"out.exe", "dang.exe", "theirs.exe", "pipe.exe"}) {
+        EXPECT_EQ(replace(shared / name, restored),
+                  cannot_write(shared / name, "Permission denied"))
+            << name;
+    }
+    EXPECT_EQ(test::read_file(rootonly / "secret"), secret);
+    EXPECT_EQ(test::read_file(shared / "theirs.exe"), test::code_like_bytes(10, 1));
+    EXPECT_EQ(replace(shared / "roots-link.exe", restored), "");
+    EXPECT_EQ(replace(dir_ / "plain" / "link.exe", restored), "");
+    EXPECT_EQ(names_in(rootonly), (std::vector<std::string>{"mine.exe", "plain.exe", "secret"}));
+    EXPECT_EQ(test::read_file(rootonly / "mine.exe"), restored);
+}
+
+// /dev/stdout and its kind lead through /proc to "pipe:[…]", which names
+// no file: the pipe itself is written, as a shell's redirection would.
+TEST_F(OutputFileTest, ALinkThroughProcToAPipeWritesThePipe) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const fs::path target = dir_ / "so.exe";
+    fs::create_symlink("/proc/self/fd/" + std::to_string(ends[1]), target);
+    const Bytes restored = test::code_like_bytes(1 << 20, 2);
+    Bytes received;
+    std::thread reader([&] {
+        std::uint8_t buffer[4096];
+        for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+            received.insert(received.end(), buffer, buffer + got);
+        }
+    });
+    {
+        OutputFile out(target);
+        EXPECT_TRUE(out.writes_directly());
+        write_in_pieces(out, restored);
+        EXPECT_EQ(test::error_text([&] { out.commit(); }), "");
+    }
+    ::close(ends[1]);
+    reader.join();
+    ::close(ends[0]);
+    EXPECT_EQ(received, restored);
+    EXPECT_TRUE(fs::is_symlink(target));
+}
+
+// A new file never has a name of its own in the folder, so a run killed
+// at any moment leaves nothing: the one name made is the target's.
+TEST_F(OutputFileTest, ANewFileTakesNoNameButItsOwn) {
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    EXPECT_EQ(replace(dir_ / "new.exe", test::code_like_bytes(5000, 2)), "");
+
+    std::vector<std::string> made;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (const char* at = buffer; at < buffer + got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            made.emplace_back(event->len > 0 ? event->name : "");
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(made, std::vector<std::string>{"new.exe"});
+    EXPECT_EQ(test::read_file(dir_ / "new.exe"), test::code_like_bytes(5000, 2));
+}
+
+// A cancel ends a run wherever a pipe holds it: a FIFO no program opens, or
+// one whose reader stops reading. Unanswered, the first would fail after
+// READER_WAIT and the second when the reader leaves.
+TEST_F(OutputFileTest, ACancelEndsAWaitForAPipesReader) {
+    const fs::path fifo = dir_ / "pipe.exe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string cancelled = CancelledError().what();
+    for (const bool reader_opens : {false, true}) {
+        SCOPED_TRACE(reader_opens ? "a reader that stalls" : "no reader");
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> ended{false};
+        // The stalled reader leaves after 4 s at most, so that a write that
+        // misses the cancel fails instead of hanging the test.
+        std::thread reader([&] {
+            const int fd = reader_opens ? ::open(fifo.c_str(), O_RDONLY) : -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            cancel = true;
+            for (int waited = 0; !ended && waited < 80; ++waited) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        });
+        const auto start = std::chrono::steady_clock::now();
+        std::string error;
+        {
+            OutputFile out(fifo, &cancel);
+            out.write(test::code_like_bytes(4 << 20, 1));  // more than a pipe holds
+            error = test::error_text([&] { out.commit(); });
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        ended = true;
+        EXPECT_EQ(error, cancelled);
+        EXPECT_LT(took, std::chrono::seconds(3));
+        reader.join();
+    }
 }
 
 }  // namespace
