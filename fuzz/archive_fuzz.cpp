@@ -3,7 +3,11 @@
 // - the run restores a file or throws zuv::Error, nothing else (no other
 //   exception, no sanitizer report, no leak);
 // - on one input in sixteen, one decoding thread and two give the same log
-//   lines, the same restored bytes and the same error.
+//   lines, the same restored bytes and the same error;
+// - on one restorable input in four, a device's two passes (one that checks,
+//   one that writes what it checked) restore the same bytes, though the
+//   writing pass runs with another window and so streams other chunks, as
+//   a worker short of memory makes it do.
 // The in-flight window and a cap on every chunk are drawn from the input, so
 // runs stay small (inputs with a larger chunk are not run) while batches,
 // streamed chunks and payloads left in the archive are all reached.
@@ -30,9 +34,9 @@ constexpr std::size_t CHUNK_CAP = std::size_t{64} << 10;
 
 // The original-size field is only reported, so the fuzzer may spend it on
 // choosing the run's window: 64 bytes to 64 KiB.
-std::size_t window_of(ByteView archive) {
+std::size_t window_of(ByteView archive, std::size_t shift = 0) {
     const std::size_t pick = archive.size() > 6 ? archive[6] : 0;
-    return std::size_t{64} << (pick % 11);
+    return std::size_t{64} << ((pick + shift) % 11);
 }
 
 struct Outcome {
@@ -54,6 +58,20 @@ Outcome run(ByteView archive, unsigned threads) {
         outcome.error = e.what();
     }
     return outcome;
+}
+
+// The bytes a device receives: a checking pass, then a writing pass with
+// another window.
+Bytes restore_in_two_passes(ByteView archive) {
+    const InputFile input(archive);
+    const LogSink quiet = [](std::string_view) {};
+    CheckedOutput checked;
+    restore_archive(input, {.learn = &checked}, quiet,
+                    {.threads = 1, .memory_limit = MEMORY_LIMIT, .window = window_of(archive)});
+    Bytes written;
+    restore_archive(input, {.memory = &written, .follow = &checked}, quiet,
+                    {.threads = 1, .memory_limit = MEMORY_LIMIT, .window = window_of(archive, 5)});
+    return written;
 }
 
 // Calls `each` with every record whose decoder accepts its payload and the
@@ -117,6 +135,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome one = run(archive, 1);
     if (size % 16 == 0 && run(archive, 2) != one) {
         finding("one thread and two disagree on log, restored bytes or error");
+    }
+    if (size % 4 == 1 && one.error.empty()) {
+        try {
+            if (restore_in_two_passes(archive) != one.restored) {
+                finding("a device's two passes restore other bytes than one run");
+            }
+        } catch (const zuv::Error& e) {
+            const std::string what =
+                std::string("a device's two passes fail a restorable archive: ") + e.what();
+            finding(what.c_str());
+        }
     }
     return 0;
 }
