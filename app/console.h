@@ -1,22 +1,30 @@
-// The console restorer's command line and output, as UTF-8 text on every
-// platform: Windows hands over its arguments and takes console text as
-// UTF-16, other systems pass bytes through.
+// The console restorer's command line and output. Windows hands over its
+// arguments and takes console text as UTF-16, and the program sees them as
+// UTF-8; other systems pass bytes through, and a path there is bytes, which
+// need not be UTF-8.
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zuv::app {
 
-// The program's arguments after its own name.
-std::vector<std::string> utf8_arguments(int argc, char** argv);
+// The program's arguments after its own name: UTF-8 on Windows, the bytes
+// given elsewhere.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
+
+// The file an argument names, exactly: its bytes, or on Windows its UTF-16
+// form. Throws Error where the argument cannot name one.
+std::filesystem::path path_argument(std::string_view argument);
 
 // Writes `text` and a line break to `stream` (stdout or stderr). A terminal
 // shows each line at once; into a file or a pipe the lines are buffered
 // until the stream is flushed, since a write per line would cost more than
-// the decoding of a small chunk.
-void write_line(std::FILE* stream, std::string_view text);
+// the decoding of a small chunk. False once a write to `stream` has failed,
+// errno then telling why when this call saw the failure.
+bool write_line(std::FILE* stream, std::string_view text);
 
 }  // namespace zuv::app

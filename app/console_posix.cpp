@@ -2,11 +2,16 @@
 
 namespace zuv::app {
 
-std::vector<std::string> utf8_arguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+    return {argv + 1, argv + argc};
+}
 
-void write_line(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fputc('\n', stream);
+std::filesystem::path path_argument(std::string_view argument) { return {std::string(argument)}; }
+
+bool write_line(std::FILE* stream, std::string_view text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
+                         std::fputc('\n', stream) != EOF;
+    return written && std::ferror(stream) == 0;
 }
 
 }  // namespace zuv::app

@@ -2,17 +2,20 @@
 // windows.h first: shellapi.h needs its types.
 #include <shellapi.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "console.h"
 #include "files/utf8_text.h"
+#include "path_rules.h"
 
 namespace zuv::app {
 namespace {
 
-void write_bytes_line(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fputc('\n', stream);
+bool write_bytes_line(std::FILE* stream, std::string_view text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
+                         std::fputc('\n', stream) != EOF;
+    return written && std::ferror(stream) == 0;
 }
 
 std::wstring to_wide(std::string_view utf8) {
@@ -30,7 +33,7 @@ std::wstring to_wide(std::string_view utf8) {
 
 // argv holds the arguments in the ANSI code page, which loses characters
 // outside it; the wide command line has them all.
-std::vector<std::string> utf8_arguments(int /*argc*/, char** /*argv*/) {
+std::vector<std::string> command_line_arguments(int /*argc*/, char** /*argv*/) {
     int count = 0;
     const std::unique_ptr<LPWSTR, decltype(&LocalFree)> wide_args(
         CommandLineToArgvW(GetCommandLineW(), &count), &LocalFree);
@@ -41,18 +44,24 @@ std::vector<std::string> utf8_arguments(int /*argc*/, char** /*argv*/) {
     return arguments;
 }
 
+std::filesystem::path path_argument(std::string_view argument) { return to_fs_path(argument); }
+
 // A console shows UTF-16 text whatever its code page; redirected output gets
 // the UTF-8 bytes.
-void write_line(std::FILE* stream, std::string_view text) {
+bool write_line(std::FILE* stream, std::string_view text) {
     const HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (GetConsoleMode(handle, &mode) == 0) {
-        write_bytes_line(stream, text);
-        return;
+        return write_bytes_line(stream, text);
     }
     const std::wstring wide = to_wide(text) + L"\n";
     DWORD written = 0;
-    WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    if (WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) ==
+        0) {
+        errno = EIO;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace zuv::app

@@ -2,8 +2,12 @@
 #include <QLineEdit>
 
 #include "main_window.h"
+#include "write_signals.h"
 
 int main(int argc, char* argv[]) {
+    // A run that writes past the file-size limit ends with "File too large"
+    // and cleans up, rather than ending the program.
+    zuv::app::fail_writes_past_the_file_size_limit();
     const QApplication app(argc, argv);
     zuv::app::MainWindow window;
     // An archive named on the command line (as opening a .zuv file from the

@@ -16,46 +16,77 @@ bool ends_with_ignoring_case(std::string_view path, std::string_view suffix) {
            });
 }
 
-// Strict UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
+// The UTF-8 sequence at the start of non-empty `text`: its length when it is
+// whole and valid, else the length of its longest start that could begin a
+// valid one (at least 1), which shows as one U+FFFD. Strict: no overlong
+// forms, surrogates or code points past U+10FFFF.
+struct Sequence {
+    std::size_t length = 0;
+    bool valid = false;
+};
+
+Sequence next_sequence(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0x80) {
+        return {1, true};
+    }
+    std::size_t length = 0;
+    unsigned low = 0x80;  // the range of the second byte, then of the others
+    unsigned high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : low;
+        high = lead == 0xED ? 0x9F : high;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
+    } else {
+        return {1, false};
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if (k == text.size()) {
+            return {k, false};
+        }
+        const auto next = static_cast<unsigned char>(text[k]);
+        if (next < low || next > high) {
+            return {k, false};
+        }
+        low = 0x80;
+        high = 0xBF;
+    }
+    return {length, true};
+}
+
+}  // namespace
+
 bool is_valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        unsigned min = 0;
-        unsigned code = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2, min = 0x80, code = lead & 0x1FU;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3, min = 0x800, code = lead & 0x0FU;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4, min = 0x10000, code = lead & 0x07U;
-        } else {
+    for (std::size_t i = 0; i < text.size();) {
+        const Sequence sequence = next_sequence(text.substr(i));
+        if (!sequence.valid) {
             return false;
         }
-        if (text.size() - i < length) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0U) != 0x80U) {
-                return false;
-            }
-            code = (code << 6) | (next & 0x3FU);
-        }
-        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
+        i += sequence.length;
     }
     return true;
 }
 
-}  // namespace
+std::string with_replacement_characters(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const Sequence sequence = next_sequence(bytes.substr(i));
+        if (sequence.valid) {
+            text.append(bytes.substr(i, sequence.length));
+        } else {
+            text.append("\xEF\xBF\xBD");
+        }
+        i += sequence.length;
+    }
+    return text;
+}
 
 bool is_archive_path(std::string_view path) {
     return !path.empty() && ends_with_ignoring_case(path, ".zuv");

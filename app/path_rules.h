@@ -28,6 +28,14 @@ std::string saving_line(std::string_view out_path);
 std::string success_message(std::string_view out_path);  // two lines
 std::string error_line(std::string_view message);
 
+// Whether `text` is strict UTF-8: no overlong forms, surrogates or code
+// points past U+10FFFF.
+bool is_valid_utf8(std::string_view text);
+
+// `bytes` as UTF-8 text, each stretch that is not UTF-8 shown as one U+FFFD:
+// how a POSIX path, which is bytes, shows in a log line.
+std::string with_replacement_characters(std::string_view bytes);
+
 // Lossless conversion of UTF-8 text to a path: wide on Windows. Throws Error
 // when the text is not valid UTF-8.
 std::filesystem::path to_fs_path(std::string_view utf8);

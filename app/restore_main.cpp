@@ -1,14 +1,19 @@
 // zuv-restore ARCHIVE OUTPUT: one press of "Decompress" from the command line.
 // The same path checks, ".exe" rule and lines as the window, each printed as
 // the log panel shows it.
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console.h"
 #include "path_rules.h"
 #include "stop_signals.h"
+#include "write_signals.h"
 #include "zuv/zuv.h"
 
 namespace {
@@ -24,7 +29,55 @@ constexpr std::string_view usage =
     "(SIGINT, SIGTERM, SIGHUP, Ctrl+C), it cancels the run, leaves OUTPUT as it\n"
     "was and exits with 128 + the signal's number (130 for SIGINT).";
 
-void print(std::string_view line) { zuv::app::write_line(stdout, line); }
+// The errno of the first failure to print the log, 0 while none was seen.
+// Atomic: the progress hook flushes from any thread.
+std::atomic<int> log_failure{0};
+
+void note_log_failure(int error) {
+    int none = 0;
+    log_failure.compare_exchange_strong(none, error);
+}
+
+// Whether every line printed so far may still reach the reader.
+bool log_intact() { return log_failure.load() == 0 && std::ferror(stdout) == 0; }
+
+std::string log_failure_reason() {
+    const int error = log_failure.load();
+    return std::strerror(error != 0 ? error : EIO);
+}
+
+zuv::Error lost_log() { return zuv::Error{"Cannot print the log: " + log_failure_reason()}; }
+
+// Prints a line of the log, false once any line has been lost. Log lines are
+// UTF-8 text; a POSIX path is bytes, shown with U+FFFD where they are not.
+bool print(std::string_view line) {
+    using namespace zuv::app;
+    errno = 0;
+    const bool written = is_valid_utf8(line)
+                             ? write_line(stdout, line)
+                             : write_line(stdout, with_replacement_characters(line));
+    if (!written && errno != 0) {
+        note_log_failure(errno);
+    }
+    return log_intact();
+}
+
+// Hands the buffered lines on, false once any line has been lost.
+bool flush_log() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 && errno != 0) {
+        note_log_failure(errno);
+    }
+    return log_intact();
+}
+
+// The run's log sink: a lost line ends the run like any failure, so that the
+// output is never put in place without its log.
+void log_or_fail(std::string_view line) {
+    if (!print(line)) {
+        throw lost_log();
+    }
+}
 
 int restore(const std::string& in_path, const std::string& typed_out_path) {
     using namespace zuv::app;
@@ -35,12 +88,18 @@ int restore(const std::string& in_path, const std::string& typed_out_path) {
     const std::string out_path = with_exe_extension(typed_out_path);
     print(saving_line(out_path));
     // Progress comes a few times a second, also inside one long chunk: the
-    // buffered lines reach a file or a pipe that often.
+    // buffered lines reach a file or a pipe that often. A failure there ends
+    // the run at its next line, or before the output is put in place.
     zuv::RunHooks hooks;
-    hooks.progress = [](const zuv::Progress& /*progress*/) { std::fflush(stdout); };
+    hooks.progress = [](const zuv::Progress& /*progress*/) { flush_log(); };
     hooks.cancel = &cancel_on_stop_requests();
+    hooks.finishing = [] {
+        if (!flush_log()) {
+            throw lost_log();
+        }
+    };
     try {
-        zuv::decompress_zuv(to_fs_path(in_path), to_fs_path(out_path), print, hooks);
+        zuv::decompress_zuv(path_argument(in_path), path_argument(out_path), log_or_fail, hooks);
     } catch (const zuv::CancelledError& e) {
         print(error_line(e.what()));
         return stopped_exit_status();
@@ -52,10 +111,7 @@ int restore(const std::string& in_path, const std::string& typed_out_path) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const auto arguments = zuv::app::utf8_arguments(argc, argv);
+int run(const std::vector<std::string>& arguments) {
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
         print(usage);
         return 0;
@@ -64,10 +120,26 @@ int main(int argc, char** argv) {
         zuv::app::write_line(stderr, usage);
         return exit_usage;
     }
-    const int status = restore(arguments[0], arguments[1]);
+    return restore(arguments[0], arguments[1]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A write past the file-size limit or into a closed pipe fails and ends
+    // the run through its cleanup.
+    zuv::app::fail_writes_past_the_file_size_limit();
+    zuv::app::fail_writes_to_closed_pipes();
+    int status = run(zuv::app::command_line_arguments(argc, argv));
     // A closing console ends the process once it hears of this: every line
     // is out by then.
-    std::fflush(stdout);
+    if (!flush_log()) {
+        const std::string message = "zuv-restore: cannot print the log: " + log_failure_reason();
+        zuv::app::write_line(stderr, message);
+        if (status == 0) {
+            status = exit_failure;
+        }
+    }
     zuv::app::stop_handled();
     return status;
 }

@@ -21,6 +21,8 @@ const std::atomic<bool>& cancel_on_stop_requests() {
     struct sigaction action {};
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
+    // A system call the signal lands in carries on: the run's waits read the
+    // flag in short polls, and an interrupted call is no failure of the run.
     action.sa_flags = SA_RESTART;
     for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction before {};

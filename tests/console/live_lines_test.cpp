@@ -2,8 +2,6 @@
 // pipe it buffers its lines, yet a line must not wait for the end of the
 // run; and a signal that asks it to stop cancels the run cleanly.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 
 #include <algorithm>
 #include <chrono>
@@ -60,13 +58,9 @@ TEST_F(LongRun, ALineReachesAPipeWhileItsChunkIsRestored) {
 // Exit status of a child that could not hide /proc.
 constexpr int NO_MOUNT_NAMESPACE = 77;
 
-// Without /proc no unnamed temporary file can be linked in, so the run's
-// temporary file has a name: an empty folder is mounted over /proc in a
-// mount namespace of the child's own.
-void hide_proc() {
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+// Where /proc cannot be hidden, the child ends at once, for the test to skip.
+void hide_proc_or_exit() {
+    if (!test::hide_proc()) {
         ::_exit(NO_MOUNT_NAMESPACE);
     }
 }
@@ -80,7 +74,7 @@ TEST_F(LongRun, AStopSignalCancelsTheRunAndLeavesNoTemporaryFile) {
     for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(number);
         test::RestorerChild restorer(ZUV_RESTORE_PROGRAM, work_ / "huge.zuv", work_ / "huge.exe",
-                                     named ? hide_proc : std::function<void()>{});
+                                     named ? hide_proc_or_exit : std::function<void()>{});
         std::string printed = restorer.read_until("Chunk pattern 1", LINE_DEADLINE);
         if (printed.empty()) {
             const int status = restorer.wait();

@@ -3,18 +3,32 @@
 #pragma once
 
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace zuv::test {
+
+// For `before_start`: without /proc no unnamed temporary file can be linked
+// in, so the run's temporary file has a name a test can look for. An empty
+// folder is mounted over /proc in a mount namespace of the child's own.
+// False where that cannot be done. AddressSanitizer cannot run without /proc.
+inline bool hide_proc() {
+    return ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("none", "/proc", "tmpfs", 0, nullptr) == 0;
+}
 
 class RestorerChild {
   public:
@@ -53,10 +67,17 @@ class RestorerChild {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
-        ::close(read_end_);
+        close_output();
     }
 
     [[nodiscard]] pid_t pid() const { return pid_; }
+
+    // Closes the test's end of the pipe, as a reader that has read enough.
+    void close_output() {
+        if (read_end_ >= 0) {
+            ::close(std::exchange(read_end_, -1));
+        }
+    }
 
     // Everything the child printed until `text` appeared, the pipe closed or
     // the time ran out.
@@ -90,6 +111,21 @@ class RestorerChild {
     int wait() {
         int status = 0;
         ::waitpid(std::exchange(pid_, -1), &status, 0);
+        return status;
+    }
+
+    // Its wait status once it has ended, or nothing if it has not within
+    // `limit` (it is then killed when this object goes).
+    std::optional<int> wait_for(std::chrono::steady_clock::duration limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return std::nullopt;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        pid_ = -1;
         return status;
     }
 

@@ -630,7 +630,6 @@ TEST_F(OutputFileTest, ANewFileTakesNoNameButItsOwn) {
 TEST_F(OutputFileTest, ACancelEndsAWaitForAPipesReader) {
     const fs::path fifo = dir_ / "pipe.exe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const std::string cancelled = CancelledError().what();
     for (const bool reader_opens : {false, true}) {
         SCOPED_TRACE(reader_opens ? "a reader that stalls" : "no reader");
         std::atomic<bool> cancel{false};
@@ -650,14 +649,18 @@ TEST_F(OutputFileTest, ACancelEndsAWaitForAPipesReader) {
         });
         const auto start = std::chrono::steady_clock::now();
         std::string error;
-        {
+        try {
             OutputFile out(fifo, &cancel);
             out.write(test::code_like_bytes(4 << 20, 1));  // more than a pipe holds
-            error = test::error_text([&] { out.commit(); });
+            out.commit();
+        } catch (const CancelledError&) {
+            error = "cancelled";  // as a cancel, not only with its text
+        } catch (const Error& e) {
+            error = e.what();
         }
         const auto took = std::chrono::steady_clock::now() - start;
         ended = true;
-        EXPECT_EQ(error, cancelled);
+        EXPECT_EQ(error, "cancelled");
         EXPECT_LT(took, std::chrono::seconds(3));
         reader.join();
     }

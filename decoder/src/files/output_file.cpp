@@ -1,6 +1,6 @@
 #include "files/output_file.h"
 
-#include <optional>
+#include <exception>
 
 #include "files/file_replacement.h"
 #include "zuv/error.h"
@@ -9,7 +9,7 @@ namespace zuv {
 
 struct OutputFile::Impl {
     std::unique_ptr<FileReplacement> file;  // null when it could not be set up
-    std::optional<Error> failure;           // the first one
+    std::exception_ptr failure;             // the first one, as thrown (a cancel stays one)
     bool write_failed = false;              // it came from a write or a truncate
     std::uint64_t size = 0;                 // what the run handed over, kept or not
 
@@ -21,8 +21,8 @@ struct OutputFile::Impl {
         }
         try {
             step();
-        } catch (const Error& error) {
-            failure = error;
+        } catch (const Error&) {
+            failure = std::current_exception();
             write_failed = writing;
         }
     }
@@ -44,7 +44,7 @@ void OutputFile::write(ByteView bytes) {
 
 void OutputFile::stop_if_write_failed() const {
     if (impl_->write_failed) {
-        throw *impl_->failure;
+        std::rethrow_exception(impl_->failure);
     }
 }
 
@@ -66,7 +66,7 @@ void OutputFile::copy_zone_from(const std::filesystem::path& archive) {
 
 void OutputFile::commit() {
     if (impl_->failure) {
-        throw *impl_->failure;
+        std::rethrow_exception(impl_->failure);
     }
     impl_->file->commit();
 }

@@ -1,0 +1,119 @@
+// The console restorer where a write fails: its output past the file-size
+// limit, its log into a full device or into a pipe whose reader has left.
+// Each run ends as a failure with status 1, never by a signal and never with
+// 0, and leaves nothing of the output behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "long_run_archive.h"
+#include "restorer_child.h"
+#include "sanitizers.h"
+#include "work_folder.h"
+#include "zuv_encoder.h"
+
+namespace zuv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto RUN_LIMIT = std::chrono::seconds(60);
+
+class WriteFailures : public test::WorkFolderTest {
+  protected:
+    void TearDown() override {
+        fs::remove(error_path_);
+        WorkFolderTest::TearDown();
+    }
+
+    // For `before_start`: the child's standard error into a file beside the
+    // folder, and its temporary file a named one where that can be arranged,
+    // so that one left behind would show.
+    [[nodiscard]] std::function<void()> capture_errors(
+        const std::function<void()>& more = {}) const {
+        return [path = error_path_.string(), more] {
+            const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(file, STDERR_FILENO);
+            if (!test::UNDER_ASAN) {
+                test::hide_proc();
+            }
+            if (more) {
+                more();
+            }
+        };
+    }
+
+    [[nodiscard]] std::string errors() const {
+        std::ifstream in(error_path_);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    const fs::path error_path_ = work_.string() + ".stderr";
+};
+
+std::string last_line(const std::string& printed) {
+    const std::string body = printed.ends_with('\n') ? printed.substr(0, printed.size() - 1) : "";
+    return body.substr(body.rfind('\n') + 1);
+}
+
+bool exited_with(int status, int code) { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+
+TEST_F(WriteFailures, AnOutputPastTheFileSizeLimitFailsTheRun) {
+    // 10 MiB restored, under a limit of 1 MiB.
+    const fs::path archive = write("big.zuv", test::mebibytes_archive(10));
+    test::RestorerChild restorer(ZUV_RESTORE_PROGRAM, archive, work_ / "big.exe",
+                                 capture_errors([] {
+                                     const rlimit limit{1U << 20, 1U << 20};
+                                     ::setrlimit(RLIMIT_FSIZE, &limit);
+                                 }));
+    const std::string printed = restorer.read_to_end(RUN_LIMIT);
+    const int status = restorer.wait();
+    EXPECT_TRUE(exited_with(status, 1)) << status;
+    EXPECT_EQ(last_line(printed),
+              "ERROR: Cannot write '" + (work_ / "big.exe").string() + "': File too large")
+        << printed;
+    EXPECT_EQ(names(), std::vector<std::string>{"big.zuv"});
+    EXPECT_EQ(errors(), "");
+}
+
+TEST_F(WriteFailures, ALogThatCannotBePrintedFailsTheRun) {
+    const fs::path archive =
+        write("small.zuv", test::build_archive({test::chunk(0, test::bytes_of("first")),
+                                                test::chunk(2, test::bytes_of("second"))}));
+    test::RestorerChild restorer(
+        ZUV_RESTORE_PROGRAM, archive, work_ / "small.exe",
+        capture_errors([] { ::dup2(::open("/dev/full", O_WRONLY), STDOUT_FILENO); }));
+    restorer.read_to_end(RUN_LIMIT);
+    const int status = restorer.wait();
+    EXPECT_TRUE(exited_with(status, 1)) << status;
+    EXPECT_EQ(names(), std::vector<std::string>{"small.zuv"});
+    EXPECT_EQ(errors(), "zuv-restore: cannot print the log: No space left on device\n");
+}
+
+TEST_F(WriteFailures, AReaderThatLeavesEarlyFailsTheRun) {
+    // A log far larger than a pipe holds: the run is still printing when
+    // the reader goes.
+    std::vector<test::Record> records(20000, test::chunk(0, test::bytes_of("eight by")));
+    const fs::path archive = write("many.zuv", test::build_archive(records));
+    test::RestorerChild restorer(ZUV_RESTORE_PROGRAM, archive, work_ / "many.exe",
+                                 capture_errors());
+    const std::string printed = restorer.read_until("\n", RUN_LIMIT);
+    EXPECT_TRUE(printed.starts_with("Saving output to: ")) << printed;
+    restorer.close_output();
+    const std::optional<int> status = restorer.wait_for(RUN_LIMIT);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(exited_with(*status, 1)) << *status;
+    EXPECT_EQ(names(), std::vector<std::string>{"many.zuv"});
+    EXPECT_EQ(errors(), "zuv-restore: cannot print the log: Broken pipe\n");
+}
+
+}  // namespace
+}  // namespace zuv
