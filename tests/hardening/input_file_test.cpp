@@ -105,8 +105,14 @@ TEST_F(InputFileTest, APipeIsReadWholeUpToTheMemoryLimit) {
         std::uint64_t limit;
         std::string error;
     } cases[] = {
-        {0, LIMIT, ""},    {1000, LIMIT, ""}, {LIMIT, LIMIT, ""}, {LIMIT + 1, LIMIT, too_large},
+        {0, LIMIT, ""},
+        {1000, LIMIT, ""},
+        {LIMIT, LIMIT, ""},
+        {LIMIT + 1, LIMIT, too_large},
         {1, 0, too_large},
+        // Across the pieces it is read into.
+        {40 << 20, 40 << 20, ""},
+        {(40 << 20) + 1, 40 << 20, too_large},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(read_pipe(fifo, c.size, c.limit), c.error) << c.size << " of " << c.limit;

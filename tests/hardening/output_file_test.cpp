@@ -533,8 +533,9 @@ TEST_F(OutputFileTest, ADeviceIsWrittenStraightInto) {
 }
 
 // In a sticky folder everyone may write (/tmp), what another user planted
-// must not steer root: neither a link (to a root-only file, or to a name
-// there that does not exist yet) nor a file or FIFO of theirs. Root's own
+// must not steer root: neither a link (to a root-only file, to a name there
+// that does not exist yet, or to the folder, met on the way to the output)
+// nor a file or FIFO of theirs. Root's own
 // link there, and a planted link in a folder without the sticky bit, lead
 // where they point, as the kernel would follow them.
 TEST_F(OutputFileTest, WhatAnotherUserPlantedInASharedStickyFolderIsRefused) {
@@ -552,6 +553,7 @@ TEST_F(OutputFileTest, WhatAnotherUserPlantedInASharedStickyFolderIsRefused) {
     };
     plant_link(rootonly / "secret", shared / "out.exe", NOBODY);
     plant_link(rootonly / "new.conf", shared / "dang.exe", NOBODY);
+    plant_link(rootonly, shared / "dirlink", NOBODY);
     make_file(shared / "theirs.exe", test::code_like_bytes(10, 1), 0666, NOBODY);
     ASSERT_EQ(::mkfifo((shared / "pipe.exe").c_str(), 0666), 0);
     ASSERT_EQ(::chown((shared / "pipe.exe").c_str(), NOBODY, NOBODY), 0);
@@ -561,7 +563,8 @@ TEST_F(OutputFileTest, WhatAnotherUserPlantedInASharedStickyFolderIsRefused) {
     plant_link(rootonly / "plain.exe", dir_ / "plain" / "link.exe", NOBODY);
 
     const Bytes restored = test::code_like_bytes(5000, 2);
-    for (const char* name : {"out.exe", "dang.exe", "theirs.exe", "pipe.exe"}) {
+    for (const char* name :
+         {"out.exe", "dang.exe", "theirs.exe", "pipe.exe", "dirlink/secret", "dirlink/new.exe"}) {
         EXPECT_EQ(replace(shared / name, restored),
                   cannot_write(shared / name, "Permission denied"))
             << name;

@@ -55,6 +55,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -247,6 +248,62 @@ fs::path read_link_at(int folder, const std::string& name, const fs::path& targe
     }
 }
 
+// Opens `path`, a folder, a name at a time as the kernel resolves it, so
+// that every link on the way is held to the rule above: open() would follow
+// them unchecked where the system's settings are off.
+NativeFile open_folder(const fs::path& path, const fs::path& target) {
+    const auto start = [&](const fs::path& at) {
+        NativeFile opened(
+            ::open(at.is_absolute() ? "/" : ".", FOLDER_ACCESS | O_DIRECTORY | O_CLOEXEC));
+        if (!opened.valid()) {
+            throw_write_error(target);
+        }
+        return opened;
+    };
+    NativeFile folder = start(path);
+    std::deque<std::string> names;  // still to resolve, in order
+    for (const fs::path& part : path.relative_path()) {
+        names.push_back(part.string());
+    }
+    for (int hops = 0; !names.empty();) {
+        const std::string name = std::move(names.front());
+        names.pop_front();
+        if (name.empty() || name == ".") {
+            continue;
+        }
+        struct stat status {};
+        if (::fstatat(folder.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            throw_write_error(target);
+        }
+        int follow = O_NOFOLLOW;
+        if (S_ISLNK(status.st_mode)) {
+            if (!may_trust_in(folder.get(), status.st_uid)) {
+                throw_write_error(target, std::errc::permission_denied);
+            }
+            if (++hops > MAX_LINK_HOPS) {
+                throw_write_error(target, std::errc::too_many_symbolic_link_levels);
+            }
+            if (!in_proc(folder.get())) {
+                const fs::path link = read_link_at(folder.get(), name, target);
+                const fs::path rest = link.relative_path();
+                names.insert(names.begin(), rest.begin(), rest.end());
+                if (link.is_absolute()) {
+                    folder = start(link);
+                }
+                continue;
+            }
+            follow = 0;  // the kernel's own link, which may name no path
+        }
+        NativeFile next(
+            ::openat(folder.get(), name.c_str(), FOLDER_ACCESS | O_DIRECTORY | O_CLOEXEC | follow));
+        if (!next.valid()) {
+            throw_write_error(target);
+        }
+        folder = std::move(next);
+    }
+    return folder;
+}
+
 }  // namespace
 
 struct FileReplacement::State {
@@ -264,19 +321,13 @@ struct FileReplacement::State {
 
     // Follows the links at the end of the target's path, each one read
     // relative to the folder it lies in, and keeps the last folder open.
-    // Links among the folders above need no following: opening goes through
-    // them.
     void locate() {
         fs::path path = target;
         for (int hops = 0;; ++hops) {
             if (path.filename().empty()) {
                 refuse_folder_path(path, target);
             }
-            folder = NativeFile(
-                ::open(folder_of(path).c_str(), FOLDER_ACCESS | O_DIRECTORY | O_CLOEXEC));
-            if (!folder.valid()) {
-                throw_write_error(target);
-            }
+            folder = open_folder(folder_of(path), target);
             name = path.filename().string();
             if (::fstatat(folder.get(), name.c_str(), &checked, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno != ENOENT) {

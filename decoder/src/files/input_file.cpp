@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "files/native_file.h"
 #include "files/native_input.h"
@@ -23,34 +25,44 @@ namespace {
     throw file_error(FileAccess::read, path, "the file shrank while it was read");
 }
 
-// Reads a pipe or a device to its end. The buffer never grows past one byte
-// more than the limit: that byte tells that the input is too large, before
-// an endless device takes the machine's memory.
-Bytes read_to_end(NativeHandle file, const fs::path& path, const WholeRead& whole) {
-    constexpr std::size_t FIRST_READ = std::size_t{64} << 10;
-    const std::size_t most = static_cast<std::size_t>(std::min<std::uint64_t>(
-                                 whole.memory_limit, std::numeric_limits<std::size_t>::max() - 1)) +
-                             1;
-    Bytes bytes;
-    std::size_t used = 0;
+// A pipe or a device is read whole at open, into pieces of a fixed size:
+// one buffer grown as it fills would copy what it holds at every step,
+// seconds at gigabytes during which a cancel waits, with twice the memory
+// taken meanwhile. A piece's pages are touched only as bytes arrive.
+constexpr std::size_t PIECE = std::size_t{16} << 20;
+using Pieces = std::vector<std::unique_ptr<std::uint8_t[]>>;
+
+// Reads a pipe or a device to its end; returns its size. Never reads more
+// than one byte past the limit: that byte tells that the input is too large,
+// before an endless device takes the machine's memory.
+std::uint64_t read_to_end(NativeHandle file, const fs::path& path, const WholeRead& whole,
+                          Pieces& pieces) {
+    const std::uint64_t most =
+        std::min(whole.memory_limit, std::numeric_limits<std::uint64_t>::max() - 1) + 1;
+    std::uint64_t used = 0;
     bool start_checked = !whole.check_start;
     const auto check_start = [&](bool at_end) {
         if (!start_checked && (at_end || used >= whole.start_size)) {
             start_checked = true;
-            whole.check_start(ByteView(bytes).first(std::min(used, whole.start_size)));
+            const auto n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(used, whole.start_size));
+            whole.check_start(ByteView(pieces.empty() ? nullptr : pieces.front().get(), n));
         }
     };
     try {
         for (;;) {
-            if (used == bytes.size()) {
-                if (used == most) {
-                    throw_read_error(path, std::errc::file_too_large);
-                }
-                bytes.resize(std::min(used + std::max(used, FIRST_READ), most));
+            if (used == most) {
+                throw_read_error(path, std::errc::file_too_large);
             }
-            const std::size_t room = std::min(bytes.size() - used, MAX_IO);
+            if (used == pieces.size() * PIECE) {
+                // Uninitialised on purpose: untouched pages take no memory.
+                pieces.emplace_back(new std::uint8_t[PIECE]);
+            }
+            const std::size_t at = used % PIECE;
+            const auto room =
+                static_cast<std::size_t>(std::min<std::uint64_t>(PIECE - at, most - used));
             const std::size_t got =
-                read_some(file, path, std::span(bytes).subspan(used, room), whole.cancel);
+                read_some(file, path, std::span(pieces.back().get() + at, room), whole.cancel);
             if (got == 0) {
                 break;
             }
@@ -61,8 +73,7 @@ Bytes read_to_end(NativeHandle file, const fs::path& path, const WholeRead& whol
     } catch (const std::bad_alloc&) {
         throw_read_error(path, std::errc::not_enough_memory);
     }
-    bytes.resize(used);
-    return bytes;
+    return used;
 }
 
 }  // namespace
@@ -70,8 +81,8 @@ Bytes read_to_end(NativeHandle file, const fs::path& path, const WholeRead& whol
 struct InputFile::Impl {
     fs::path path;
     NativeFile file;         // a regular file, read as the run goes
-    Bytes whole;             // a pipe or a device, read at open
-    ByteView memory;         // what is read when there is no file
+    Pieces pieces;           // a pipe or a device, read at open
+    ByteView memory;         // what is read when there is neither
     std::uint64_t size = 0;  // when the run started
 };
 
@@ -84,9 +95,7 @@ InputFile::InputFile(const fs::path& path, const WholeRead& whole)
         impl_->size = opened.size;
         return;
     }
-    impl_->whole = read_to_end(opened.file.get(), path, whole);
-    impl_->memory = impl_->whole;
-    impl_->size = impl_->whole.size();
+    impl_->size = read_to_end(opened.file.get(), path, whole, impl_->pieces);
 }
 
 InputFile::InputFile(ByteView bytes) : impl_(std::make_unique<Impl>()) {
@@ -101,6 +110,17 @@ std::uint64_t InputFile::size() const { return impl_->size; }
 void InputFile::read_at(std::uint64_t offset, std::span<std::uint8_t> dst) const {
     if (offset > impl_->size || dst.size() > impl_->size - offset) {
         throw std::out_of_range("a read past the archive's size at the start of the run");
+    }
+    if (!impl_->pieces.empty()) {
+        while (!dst.empty()) {
+            const std::size_t at = static_cast<std::size_t>(offset % PIECE);
+            const std::size_t n = std::min(dst.size(), PIECE - at);
+            std::copy_n(impl_->pieces[static_cast<std::size_t>(offset / PIECE)].get() + at, n,
+                        dst.begin());
+            dst = dst.subspan(n);
+            offset += n;
+        }
+        return;
     }
     if (!impl_->file.valid()) {
         std::ranges::copy(impl_->memory.subspan(static_cast<std::size_t>(offset), dst.size()),
