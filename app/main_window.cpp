@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
+#include <QStyleHints>
 #include <QStyleOptionButton>
 #include <array>
 #include <utility>
@@ -171,9 +172,17 @@ void MainWindow::set_tab_order() {
 
 void MainWindow::decompress_or_cancel() {
     if (controller_.is_running()) {
-        cancel_run();
+        // The second click of a double-click, or Space pressed twice, is a
+        // habit and not a cancel: within the system's double-click interval
+        // of the press that started the run it does nothing. Escape cancels
+        // at any time.
+        if (!run_started_.isValid() ||
+            run_started_.elapsed() >= QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
+            cancel_run();
+        }
         return;
     }
+    run_started_.start();
     controller_.decompress(in_row_.input->text(), out_row_.input->text());
 }
 

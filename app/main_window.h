@@ -2,6 +2,7 @@
 // to the run controller; what a press of "Decompress" does lives there.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -74,6 +75,7 @@ class MainWindow : public QWidget {
     QString output_file_;
     // Where the focus was as the run started: it goes back there after.
     QPointer<QWidget> focus_before_run_;
+    QElapsedTimer run_started_;  // by a press of the button
 };
 
 }  // namespace zuv::app

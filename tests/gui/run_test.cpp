@@ -115,7 +115,7 @@ class RunTest : public QObject {
         if (by_escape) {
             QTest::keyClick(&w.window_, Qt::Key_Escape);
         } else {
-            QTest::mouseClick(w.decompress_button, Qt::LeftButton);
+            w.press_cancel();
         }
         QVERIFY(w.wait_idle());
         QVERIFY(held.saw_cancel());
@@ -127,6 +127,38 @@ class RunTest : public QObject {
         held.release();
         QVERIFY(w.run("a.zuv", "b"));
         QVERIFY(w.log_text().endsWith(SUCCESS + "b.exe"));
+    }
+
+    // The second click of a double-click on "Decompress", or Space pressed
+    // twice on it, does not cancel the run the first one started; a press
+    // after the system's double-click interval does.
+    void a_double_press_does_not_cancel_the_run_it_started_data() {
+        QTest::addColumn<bool>("by_space");
+        QTest::newRow("double-click") << false;
+        QTest::newRow("Space twice") << true;
+    }
+    void a_double_press_does_not_cancel_the_run_it_started() {
+        QFETCH(bool, by_space);
+        HeldRun held;
+        Window w(held.decompress());
+        QVERIFY(w.ready());
+        w.type_paths(QStringLiteral("a.zuv"), QStringLiteral("b"));
+        for (int press = 0; press < 2; ++press) {
+            if (by_space) {
+                QTest::keyClick(w.decompress_button, Qt::Key_Space);
+            } else {
+                QTest::mouseClick(w.decompress_button, Qt::LeftButton);
+            }
+        }
+        QVERIFY(QTest::qWaitFor([&held] { return held.started(); }));
+        QTest::qWait(50);
+        QVERIFY(w.running());
+        QVERIFY(!held.saw_cancel());
+
+        w.press_cancel();
+        QVERIFY(w.wait_idle());
+        QVERIFY(held.saw_cancel());
+        QVERIFY(w.log_text().endsWith("\n" + CANCELLED));
     }
 
     // The real decoder, handed a run that is cancelled before it begins:
@@ -249,7 +281,7 @@ class RunTest : public QObject {
         QTRY_VERIFY(at_last_moment);
         QCOMPARE(w.decompress_button->text(), QStringLiteral("Cancel"));
         if (way == "Cancel button") {
-            QTest::mouseClick(w.decompress_button, Qt::LeftButton);
+            w.press_cancel();
         } else if (way == "Escape") {
             QTest::keyClick(&w.window_, Qt::Key_Escape);
         } else {

@@ -1,5 +1,7 @@
 #include "window_driver.h"
 
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QTest>
 #include <chrono>
 #include <fstream>
@@ -67,6 +69,11 @@ bool Window::run(const QString& in_text, const QString& out_text) {
 bool Window::start_held(const HeldRun& held) {
     press_decompress(QStringLiteral("a.zuv"), QStringLiteral("b"));
     return QTest::qWaitFor([&held] { return held.started(); });
+}
+
+void Window::press_cancel() {
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    QTest::mouseClick(decompress_button, Qt::LeftButton);
 }
 
 bool Window::wait_idle() {

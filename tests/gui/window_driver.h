@@ -53,6 +53,9 @@ class Window {
     bool start_held(const HeldRun& held);
     // Presses "Decompress" and waits for the run, if one started, to end.
     bool run(const QString& in_text, const QString& out_text);
+    // Clicks "Cancel" as a user who means it: after the double-click
+    // interval, within which a press is taken for a double-click's second.
+    void press_cancel();
     // Waits until no run is going.
     bool wait_idle();
     [[nodiscard]] bool running() const;
