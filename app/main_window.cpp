@@ -53,7 +53,20 @@ void hide_keeping_space(QWidget& widget) {
 
 bool is_archive(const QString& path) { return is_archive_path(path.toStdString()); }
 
-bool is_file(const QString& path) { return !QFileInfo(path).isDir(); }
+QString archive_refusal(const QString& path) {
+    return is_archive(path) ? QString() : QStringLiteral("Only a .zuv file can be dropped here.");
+}
+
+// A folder cannot be written, and an archive is no program to restore.
+QString output_refusal(const QString& path) {
+    if (QFileInfo(path).isDir()) {
+        return QStringLiteral("A folder cannot be the output; please drop a file.");
+    }
+    if (is_archive(path)) {
+        return QStringLiteral("This is an archive; please drop it on the archive field.");
+    }
+    return {};
+}
 
 // Screen readers announce the window as a window, not as a pane in one.
 QAccessibleInterface* accessible_window(const QString& class_name, QObject* object) {
@@ -94,9 +107,9 @@ MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent
     set_tab_order();
 
     // A dropped archive counts wherever it lands but on the output field.
-    new PathDropFilter(this, in_row_.input, is_archive);
-    new PathDropFilter(in_row_.input, in_row_.input, is_archive);
-    new PathDropFilter(out_row_.input, out_row_.input, is_file);
+    new PathDropFilter(this, in_row_.input, archive_refusal);
+    new PathDropFilter(in_row_.input, in_row_.input, archive_refusal);
+    new PathDropFilter(out_row_.input, out_row_.input, output_refusal);
 
     connect(in_row_.browse, &QPushButton::clicked, this, &MainWindow::browse_for_archive);
     connect(out_row_.browse, &QPushButton::clicked, this, &MainWindow::browse_for_output);
@@ -172,6 +185,10 @@ void MainWindow::set_tab_order() {
 
 void MainWindow::decompress_or_cancel() {
     if (controller_.is_running()) {
+        // While finishing, the cancel shortcut is off and a press is too late.
+        if (!cancel_shortcut_->isEnabled()) {
+            return;
+        }
         // The second click of a double-click, or Space pressed twice, is a
         // habit and not a cancel: within the system's double-click interval
         // of the press that started the run it does nothing. Escape cancels
@@ -235,9 +252,10 @@ void MainWindow::show_running(bool running) {
     }
 }
 
+// The button stays enabled: disabling it would throw the focus elsewhere.
+// Its caption tells that a press no longer cancels.
 void MainWindow::show_finishing() {
     decompress_button_->setText(FINISHING);
-    decompress_button_->setEnabled(false);
     cancel_shortcut_->setEnabled(false);
 }
 

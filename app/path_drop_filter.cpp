@@ -4,34 +4,60 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QToolTip>
 #include <QUrl>
 #include <utility>
 
 namespace zuv::app {
+namespace {
 
-PathDropFilter::PathDropFilter(QWidget* watched, QLineEdit* field, Accepts accepts)
-    : QObject(watched), field_(field), accepts_(std::move(accepts)) {
+// A field with rules of its own has judged a drag over it already: what it
+// refused, the widgets around it do not take either.
+bool over_field_of_its_own(QWidget* watched, const QDropEvent& drag) {
+    for (QWidget* under = watched->childAt(drag.position().toPoint());
+         under != nullptr && under != watched; under = under->parentWidget()) {
+        if (under->findChild<PathDropFilter*>(QString(), Qt::FindDirectChildrenOnly) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+PathDropFilter::PathDropFilter(QWidget* watched, QLineEdit* field, Refusal refusal)
+    : QObject(watched), field_(field), refusal_(std::move(refusal)) {
     watched->setAcceptDrops(true);
     watched->installEventFilter(this);
 }
 
-bool PathDropFilter::eventFilter(QObject* /*watched*/, QEvent* event) {
+bool PathDropFilter::eventFilter(QObject* watched, QEvent* event) {
+    auto* widget = static_cast<QWidget*>(watched);
     switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
+            const Verdict verdict = judge(widget, *drag);
             // Ignored, the drag goes on to the widgets around this one.
-            drag->setAccepted(!acceptable_path(drag->mimeData()).isEmpty());
+            drag->setAccepted(!verdict.path.isEmpty() && verdict.refusal.isEmpty());
             if (drag->isAccepted()) {
                 drag->acceptProposedAction();
+                QToolTip::hideText();
+            } else if (!verdict.refusal.isEmpty()) {
+                QToolTip::showText(widget->mapToGlobal(drag->position().toPoint()), verdict.refusal,
+                                   widget);
             }
             return true;
         }
+        case QEvent::DragLeave:
+            QToolTip::hideText();
+            return false;
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            const QString path = acceptable_path(drop->mimeData());
-            if (!path.isEmpty()) {
-                field_->setText(path);
+            QToolTip::hideText();
+            const Verdict verdict = judge(widget, *drop);
+            if (!verdict.path.isEmpty() && verdict.refusal.isEmpty()) {
+                field_->setText(verdict.path);
                 drop->acceptProposedAction();
             }
             return true;
@@ -41,14 +67,19 @@ bool PathDropFilter::eventFilter(QObject* /*watched*/, QEvent* event) {
     }
 }
 
-QString PathDropFilter::acceptable_path(const QMimeData* data) const {
-    if (!field_->isEnabled() || !data->hasUrls() || data->urls().size() != 1) {
+PathDropFilter::Verdict PathDropFilter::judge(QWidget* watched, const QDropEvent& drag) const {
+    const QMimeData* data = drag.mimeData();
+    if (!field_->isEnabled() || !data->hasUrls() || data->urls().size() != 1 ||
+        over_field_of_its_own(watched, drag)) {
         return {};
     }
     const QUrl url = data->urls().constFirst();
+    if (!url.isLocalFile()) {
+        return {};
+    }
     // Written as the platform writes paths: backslashes on Windows.
     const QString path = QDir::toNativeSeparators(url.toLocalFile());
-    return url.isLocalFile() && accepts_(path) ? path : QString();
+    return {path, refusal_(path)};
 }
 
 }  // namespace zuv::app

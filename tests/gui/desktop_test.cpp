@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 #include <functional>
 #include <vector>
@@ -140,31 +142,41 @@ class DesktopTest : public QObject {
         QTest::addColumn<bool>("taken");
         QTest::addColumn<QString>("in_after");
         QTest::addColumn<QString>("out_after");
+        QTest::addColumn<QString>("why");  // the refusal shown at the pointer
         const QStringList archive{"/d/game.zuv"};
+        const QString not_an_archive = QStringLiteral("Only a .zuv file can be dropped here.");
         QTest::newRow("archive on the window") << "" << archive << true << "/d/game.zuv"
-                                               << "o";
+                                               << "o"
+                                               << "";
         QTest::newRow("archive on its field") << "-IN-" << archive << true << "/d/game.zuv"
-                                              << "o";
+                                              << "o"
+                                              << "";
         QTest::newRow("archive in capitals on the log")
             << "-LOG-" << QStringList{"/d/G.ZUV"} << true << "/d/G.ZUV"
-            << "o";
+            << "o"
+            << "";
         QTest::newRow("file on the output field")
             << "-OUT-" << QStringList{"/d/new.exe"} << true << "i.zuv"
-            << "/d/new.exe";
-        QTest::newRow("archive on the output field") << "-OUT-" << archive << true << "i.zuv"
-                                                     << "/d/game.zuv";
+            << "/d/new.exe"
+            << "";
+        QTest::newRow("archive on the output field")
+            << "-OUT-" << archive << false << "i.zuv"
+            << "o"
+            << "This is an archive; please drop it on the archive field.";
         QTest::newRow("other file on the archive field")
             << "-IN-" << QStringList{"/d/game.zip"} << false << "i.zuv"
-            << "o";
+            << "o" << not_an_archive;
         QTest::newRow("other file on the window")
             << "" << QStringList{"/d/notes.txt"} << false << "i.zuv"
-            << "o";
+            << "o" << not_an_archive;
         QTest::newRow("two archives")
             << "-IN-" << QStringList{"/d/a.zuv", "/d/b.zuv"} << false << "i.zuv"
-            << "o";
+            << "o"
+            << "";
         QTest::newRow("folder on the output field")
             << "-OUT-" << QStringList{QDir::tempPath()} << false << "i.zuv"
-            << "o";
+            << "o"
+            << "A folder cannot be the output; please drop a file.";
     }
     void dropped_files_go_to_their_field() {
         QFETCH(QString, target);
@@ -172,6 +184,8 @@ class DesktopTest : public QObject {
         QFETCH(bool, taken);
         QFETCH(QString, in_after);
         QFETCH(QString, out_after);
+        QFETCH(QString, why);
+        QToolTip::hideText();
         Window w(instant_success());
         QVERIFY(w.ready());
         w.type_paths("i.zuv", "o");
@@ -184,6 +198,7 @@ class DesktopTest : public QObject {
         // A dropped path is written as the platform writes paths.
         QCOMPARE(w.in->text(), QDir::toNativeSeparators(in_after));
         QCOMPARE(w.out->text(), QDir::toNativeSeparators(out_after));
+        QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), why);
     }
 
     void text_that_is_no_file_is_refused() {
@@ -265,6 +280,33 @@ class DesktopTest : public QObject {
         QTest::mouseClick(w.show_folder, Qt::LeftButton);
         QTRY_VERIFY(w.log_text().endsWith("\nERROR: Could not open the folder " + dir.path()));
         QVERIFY(QFile::exists(opener + ".ran"));
+        qputenv("PATH", path);
+#endif
+    }
+
+    // xdg-open may wait for the file manager: the window closes without
+    // waiting for it or ending it, and says nothing of it.
+    void an_opener_still_waiting_outlives_the_window() {
+#ifdef Q_OS_WIN
+        QSKIP("Explorer is started detached");
+#else
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString opener = dir.filePath("xdg-open");
+        write_file(opener, test::bytes_of("#!/bin/sh\nsleep 1\ntouch \"$0.done\"\n"));
+        QVERIFY(QFile::setPermissions(opener, QFile::ReadOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(dir.path()) + ':' + path);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Destroyed while process")));
+        {
+            Window w(instant_success());
+            QVERIFY(w.ready());
+            QVERIFY(w.run("a.zuv", dir.filePath("b")));
+            QTest::mouseClick(w.show_folder, Qt::LeftButton);
+            QVERIFY(w.window_.close());
+        }
+        QVERIFY(!QFile::exists(opener + ".done"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(opener + ".done"), 10'000);
         qputenv("PATH", path);
 #endif
     }

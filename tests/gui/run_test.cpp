@@ -1,6 +1,9 @@
 // A run as the window shows it while it goes on: locked inputs, live log
 // lines, the progress bar, and the ways to start and to stop it.
+#include <QApplication>
 #include <QClipboard>
+#include <QSignalSpy>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -300,7 +303,6 @@ class RunTest : public QObject {
         QVERIFY(w.ready());
         QVERIFY(w.start_held(held));
         QTRY_COMPARE(w.decompress_button->text(), QStringLiteral("Finishing…"));
-        QVERIFY(!w.decompress_button->isEnabled());
         QTest::keyClick(&w.window_, Qt::Key_Escape);
         QTest::mouseClick(w.decompress_button, Qt::LeftButton);
         held.release();
@@ -308,6 +310,26 @@ class RunTest : public QObject {
         QVERIFY(!held.saw_cancel());
         QVERIFY(w.log_text().endsWith(SUCCESS + "b.exe"));
         QVERIFY(w.decompress_button->isEnabled());
+    }
+
+    // Reaching "Finishing…" leaves the focus on the button that started the
+    // run: no widget takes it or loses it until the run has ended.
+    void finishing_keeps_the_focus() {
+        HeldRun held;
+        Window w(held.decompress({}, true));
+        QVERIFY(w.ready());
+        w.type_paths(QStringLiteral("a.zuv"), QStringLiteral("b"));
+        w.decompress_button->setFocus();
+        QSignalSpy moves(qApp, &QApplication::focusChanged);
+        QTest::keyClick(w.decompress_button, Qt::Key_Space);
+        QTRY_COMPARE(w.decompress_button->text(), QStringLiteral("Finishing…"));
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        QTest::keyClick(w.decompress_button, Qt::Key_Space);
+        held.release();
+        QVERIFY(w.wait_idle());
+        QVERIFY(!held.saw_cancel());
+        QCOMPARE(moves.count(), 0);
+        QCOMPARE(QApplication::focusWidget(), w.decompress_button);
     }
 
     // A line per record of a 262,144-record archive: the run ends with every

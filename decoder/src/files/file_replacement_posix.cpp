@@ -61,6 +61,7 @@
 #include <thread>
 
 #include "files/commit_hook.h"
+#include "files/file_release.h"
 #include "files/file_replacement.h"
 #include "files/native_file.h"
 #include "files/platform_error.h"
@@ -538,9 +539,14 @@ FileReplacement::FileReplacement(const fs::path& target, const std::atomic<bool>
     s.open_temporary();
 }
 
+// The run's closing line comes first; the temporary's blocks are freed
+// after it, elsewhere.
 FileReplacement::~FileReplacement() {
     if (!state_->temporary.empty()) {
         ::unlinkat(state_->folder.get(), state_->temporary.c_str(), 0);
+    }
+    if (!state_->direct) {
+        release_in_background(std::move(state_->file));
     }
 }
 
