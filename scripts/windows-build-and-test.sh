@@ -141,16 +141,11 @@ ctest --preset windows
 # The ready-to-run folder, its ZIP and the installer, each then tried as a
 # user would in a wine prefix of its own.
 package=$root/build/windows-package
-rm -rf "$package"
-cmake --install build/windows --strip --prefix "$package/zuv-decompressor" >/dev/null
+scripts/make-windows-packages.sh build/windows "$package"
 wine "$package/zuv-decompressor/bin/zuv-restore.exe" --help >"$package/help.txt" 2>&1
-(cd build/windows && cpack -G ZIP -B "$package" >/dev/null)
 zip=$(ls "$package"/*.zip)
-version=$(sed -n 's/^project(zuv_decompressor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-setup=$package/zuv-decompressor-$version-setup.exe
-makensis -V2 -DVERSION="$version" -DSOURCE_DIR="$package/zuv-decompressor" -DOUT_FILE="$setup" \
-  app/windows/installer.nsi
-echo "Windows folder: $package/zuv-decompressor; ZIP: $zip; installer: $setup"
+setup=$(ls "$package"/*-setup.exe)
+echo "Windows folder: $package/zuv-decompressor; ZIP: $zip; installer: $setup; checksums: $package/SHA256SUMS"
 
 sample_maker=$root/build/windows/tests/gui/zuv_sample_archive.exe
 tests/windows/zip_test.sh "$zip" "$sample_maker" "$package/zip.png"

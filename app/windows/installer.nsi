@@ -6,10 +6,14 @@
 ;   makensis -DVERSION=x.y.z -DSOURCE_DIR=<installed folder> -DOUT_FILE=<setup.exe> installer.nsi
 ; 64-bit, like the program it installs: wine here runs no 32-bit programs.
 Target amd64-unicode
+; Files keep no times of their own: the installer is the same bytes whenever
+; the same commit is built.
+SetDateSave off
 ManifestDPIAware true
 
 !define PRODUCT "ZUV Decompressor"
 !define WINDOW_EXE "bin\zuv_decompressor.exe"
+!define CONSOLE_EXE "bin\zuv-restore.exe"
 !define PROG_ID "ZUVDecompressor.Archive"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 ; Where the uninstaller finds the mode the installer used.
@@ -25,8 +29,11 @@ ManifestDPIAware true
 !define MULTIUSER_INSTALLMODE_DEFAULT_REGISTRY_VALUENAME "InstallMode"
 !include MultiUser.nsh
 !include MUI2.nsh
+!include FileFunc.nsh
 
 Name "${PRODUCT}"
+; The product, not the tool that made the installer, at the foot of its pages.
+BrandingText "${PRODUCT} ${VERSION}"
 OutFile "${OUT_FILE}"
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey "ProductName" "${PRODUCT}"
@@ -35,6 +42,10 @@ VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "LegalCopyright" "The ZUV Decompressor developers"
 
+; Cancel asks before it quits.
+!define MUI_ABORTWARNING
+!define MUI_UNABORTWARNING
+
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -42,15 +53,53 @@ VIAddVersionKey "LegalCopyright" "The ZUV Decompressor developers"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
+; A program that is running cannot be replaced or removed: Windows keeps its
+; file, and an install or uninstall would end with the old program still
+; there. The user is asked to close it; a silent run fails instead (exit 2).
+!macro REFUSE_WHILE_RUNNING UN
+Function ${UN}refuse_while_running
+  retry:
+  StrCpy $1 "$INSTDIR\${WINDOW_EXE}"
+  Call ${UN}is_in_use
+  StrCmp $0 "1" running
+  StrCpy $1 "$INSTDIR\${CONSOLE_EXE}"
+  Call ${UN}is_in_use
+  StrCmp $0 "1" running
+  Return
+  running:
+  MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+    "${PRODUCT} is running. Close it, then press Retry." /SD IDCANCEL IDRETRY retry
+  SetErrorLevel 2
+  Quit
+FunctionEnd
+
+; $0 = 1 when the file $1 exists and cannot be opened for writing.
+Function ${UN}is_in_use
+  StrCpy $0 "0"
+  IfFileExists $1 0 done
+  ClearErrors
+  FileOpen $2 $1 a
+  IfErrors 0 +3
+  StrCpy $0 "1"
+  Goto done
+  FileClose $2
+  done:
+FunctionEnd
+!macroend
+!insertmacro REFUSE_WHILE_RUNNING ""
+!insertmacro REFUSE_WHILE_RUNNING "un."
+
 Function .onInit
   !insertmacro MULTIUSER_INIT
 FunctionEnd
 
 Function un.onInit
   !insertmacro MULTIUSER_UNINIT
+  Call un.refuse_while_running
 FunctionEnd
 
 Section "Install"
+  Call refuse_while_running
   SetOutPath "$INSTDIR"
   File /r "${SOURCE_DIR}\*"
   WriteUninstaller "$INSTDIR\uninstall.exe"
@@ -69,6 +118,10 @@ Section "Install"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode'
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /$MultiUser.InstallMode /S'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "The ZUV Decompressor developers"
+  ; In KiB, as Apps & features shows it.
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "EstimatedSize" $0
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD SHCTX "${UNINSTALL_KEY}" "NoRepair" 1
   ; Explorer shows the new association at once.

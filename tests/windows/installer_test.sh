@@ -28,6 +28,35 @@ wine_output() {
 }
 reg_value() { wine_output reg query "$1" /ve | sed -n 's/.*REG_SZ[[:space:]]*//p'; }
 
+# With the window open, a silent upgrade and a silent uninstall each fail
+# (exit 2) and leave the installed program as it was.
+refuses_while_running() {
+  local mode=$1 folder=$2
+  local program=$folder/bin/zuv_decompressor.exe
+  local before
+  before=$(md5sum <"$program")
+  wine "$(winepath -w "$program")" >>"$scratch/wine.log" 2>&1 &
+  local window_pid=$! window="" tries
+  for ((tries = 0; tries < 300 && -z $window; ++tries)); do
+    sleep 0.1
+    window=$(xdotool search --name '^ZUV Decompressor$' 2>/dev/null | head -n 1) || true
+  done
+  [[ -n $window ]] || fail "$mode: the installed window did not open"
+  local status=0
+  wine "$(winepath -w "$setup")" /S "/$mode" >>"$scratch/wine.log" 2>&1 || status=$?
+  ((status == 2)) || fail "$mode: an upgrade over the running window ended with $status"
+  status=0
+  # _?= runs the uninstaller in place, so its exit status is its own.
+  wine "$(winepath -w "$folder/uninstall.exe")" /S "/$mode" "_?=$(winepath -w "$folder")" \
+    >>"$scratch/wine.log" 2>&1 || status=$?
+  ((status == 2)) || fail "$mode: an uninstall under the running window ended with $status"
+  [[ $(md5sum <"$program") == "$before" && -f $folder/uninstall.exe ]] ||
+    fail "$mode: the running program was changed"
+  kill "$window_pid"
+  wait "$window_pid" 2>/dev/null || true
+  wineserver -w
+}
+
 check_mode() {
   local mode=$1 hive=$2 parent=$3
   local classes=$hive\\Software\\Classes
@@ -45,9 +74,18 @@ check_mode() {
   [[ $command =~ ^\"([^\"]*zuv_decompressor\.exe)\"\ \"%1\"$ ]] || fail "$mode: open command is '$command'"
   local registered_window
   registered_window=$(winepath -u "${BASH_REMATCH[1]}")
+  # Apps & features shows who made it and how much room it takes.
+  local uninstall_key=$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ZUV\ Decompressor
+  [[ $(wine_output reg query "$uninstall_key" /v Publisher) == *"REG_SZ"*"ZUV Decompressor developers"* ]] ||
+    fail "$mode: no Publisher in the uninstall entry"
+  local size
+  size=$(wine_output reg query "$uninstall_key" /v EstimatedSize | sed -n 's/.*REG_DWORD[[:space:]]*//p')
+  ((size > 1000)) || fail "$mode: EstimatedSize is '$size' KiB"
   local menu_entry
   menu_entry=$(find "$WINEPREFIX/drive_c" -name 'ZUV Decompressor.lnk')
   [[ -n $menu_entry ]] || fail "$mode: no Start-menu entry"
+
+  refuses_while_running "$mode" "$folder"
 
   ZUV_OPEN_ARCHIVE=1 "$here/../gui/real_program_test.sh" "$registered_window" "$sample_maker" "$screenshot"
 

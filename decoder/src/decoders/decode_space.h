@@ -1,4 +1,4 @@
-// Room grown ahead at the end of an DecodeBuffer and written through a plain
+// Room grown ahead at the end of a DecodeBuffer and written through a plain
 // pointer, so that decoders emitting a byte or two at a time pay a store and
 // not a call per write. The space is a value the decoding loop keeps in
 // registers; only the cold calls here see the buffer.
@@ -35,7 +35,9 @@ void give_back(DecodeBuffer& out, DecodeSpace space);
 
 // Gives back the unused room and returns at least `n` bytes of new room,
 // a batch in proportion to the output so far where the buffer's window allows.
-// Throws Error when `n` bytes do not fit.
+// A request larger than the window is granted whole; a full window is handed
+// on as DecodeBuffer::grow does (DeferToCommitter without a stream), and
+// std::bad_alloc comes from a failed allocation.
 DecodeSpace make_room(DecodeBuffer& out, DecodeSpace space, std::size_t n);
 
 }  // namespace zuv

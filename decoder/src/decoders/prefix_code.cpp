@@ -1,4 +1,4 @@
-// Pattern 1: the prefix code described in zuv/prefix_code.h, decoded a code
+// Pattern 1: the prefix code described in prefix_code.h, decoded a code
 // at a time instead of a bit at a time.
 //
 // Bits sit left-aligned in a 64-bit word, refilled by one big-endian 8-byte

@@ -1,5 +1,5 @@
 // Windows only: turning paths into the forms the wide-character calls take
-// and give (texts: zuv/utf8_text.h).
+// and give (texts: utf8_text.h).
 #pragma once
 
 #include <filesystem>
