@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "log_panel_accessible.h"
+#include "readable_colour.h"
 
 namespace zuv::app {
 namespace {
@@ -25,6 +26,9 @@ constexpr int HEIGHT_IN_LINES = 15;
 constexpr int MARGIN = 4;
 constexpr int FOCUS_FRAME_WIDTH = 2;
 constexpr qsizetype LINE_END = std::numeric_limits<qsizetype>::max();
+// Four times a second: a screen reader keeps up with a flood of lines, and
+// the scroll bar still moves smoothly enough.
+constexpr int CATCH_UP_INTERVAL_MS = 250;
 
 Tone tone_of(const QString& text) {
     if (text.startsWith(QLatin1String("ERROR:"))) {
@@ -61,6 +65,14 @@ LogPanel::LogPanel(QWidget* parent) : QAbstractScrollArea(parent) {
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     bold_font_ = font();
     bold_font_.setBold(true);
+    catch_up_timer_.setInterval(CATCH_UP_INTERVAL_MS);
+    connect(&catch_up_timer_, &QTimer::timeout, this, [this] {
+        if (behind_) {
+            catch_up();
+        } else {
+            catch_up_timer_.stop();
+        }
+    });
 
     const QFontMetrics metrics(font());
     const int frame = 2 * frameWidth();
@@ -74,41 +86,62 @@ LogPanel::LogPanel(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void LogPanel::write(const QString& text) {
     const qsizetype first_new = lines_.count();
-    const qsizetype text_end = lines_.length();
-    lines_.append(text.toUtf8(), tone_of(text));
-    // A screen reader hears of each write, not of each line: one event per batch.
-    QAccessibleTextInsertEvent added(this, static_cast<int>(text_end),
-                                     first_new == 0 ? text : QLatin1Char('\n') + text);
-    QAccessible::updateAccessibility(&added);
+    const Tone tone = tone_of(text);
+    lines_.append(text.toUtf8(), tone);
     for (qsizetype index = first_new; index < lines_.count(); ++index) {
-        if (const qsizetype bytes = lines_.line_bytes(index).size(); bytes > longest_bytes_) {
+        if (const qsizetype bytes = lines_.line_size(index); bytes > longest_bytes_) {
             longest_bytes_ = bytes;
             widest_ =
                 std::max(widest_, QFontMetrics(font_of(index)).horizontalAdvance(line(index)));
         }
     }
-    update_scroll_bars();
-    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    if (anchor_ == caret_) {
+        anchor_ = caret_ = lines_.end();
+    }
+    follows_end_ = true;
+    behind_ = true;
     viewport()->update();
+    // Each scroll and each insert is an event for screen readers: during a
+    // flood of writes they are gathered, but an outcome, the last line of a
+    // run, is heard at once.
+    if (tone != Tone::Plain || !catch_up_timer_.isActive()) {
+        catch_up();
+        catch_up_timer_.start();
+    }
+}
+
+void LogPanel::catch_up() {
+    behind_ = false;
+    sync_scroll_bars();
+    report_text();
+}
+
+void LogPanel::report_text() {
+    report_added_text(*this, reported_length_);
+    reported_length_ = lines_.length();
 }
 
 QString LogPanel::text() const { return lines_.text({}, lines_.end()); }
 
 QColor LogPanel::colour_of(qsizetype index) const {
-    // Dark enough to read on a light background; bold, so the outcome does
-    // not rest on colour alone.
+    // A deep red and green, as they are on a light background, lighter on a
+    // dark one; bold, so the outcome does not rest on colour alone.
+    const QColor background = viewport()->palette().color(viewport()->backgroundRole());
     switch (lines_.tone(index)) {
         case Tone::Failure:
-            return {0xB7, 0x1C, 0x1C};
+            return readable_on({0xB7, 0x1C, 0x1C}, background);
         case Tone::Success:
-            return {0x1B, 0x5E, 0x20};
+            return readable_on({0x1B, 0x5E, 0x20}, background);
         case Tone::Plain:
             break;
     }
     return palette().color(QPalette::Text);
 }
 
-qsizetype LogPanel::first_shown() const { return verticalScrollBar()->value(); }
+qsizetype LogPanel::first_shown() const {
+    return follows_end_ ? std::max<qsizetype>(0, lines_.count() - lines_in_sight())
+                        : verticalScrollBar()->value();
+}
 
 void LogPanel::select_all() {
     anchor_ = {};
@@ -122,9 +155,9 @@ void LogPanel::select(LogPosition anchor, LogPosition caret) {
     place_caret(caret, true);
 }
 
-void LogPanel::copy() const {
-    if (const QString selected = selected_text(); !selected.isEmpty()) {
-        QGuiApplication::clipboard()->setText(selected);
+void LogPanel::copy() {
+    if (anchor_ != caret_) {
+        copier_.copy(lines_.bytes(anchor_, caret_), QClipboard::Clipboard);
     }
 }
 
@@ -229,17 +262,18 @@ void LogPanel::place_caret(LogPosition position, bool extend) {
     viewport()->update();
 }
 
-void LogPanel::report_caret() const {
-    QAccessibleTextCursorEvent moved(const_cast<LogPanel*>(this),
-                                     static_cast<int>(lines_.offset_of(caret_)));
+void LogPanel::report_caret() {
+    report_text();  // a caret in text not yet heard of would be out of place
+    QAccessibleTextCursorEvent moved(this, static_cast<int>(lines_.offset_of(caret_)));
     QAccessible::updateAccessibility(&moved);
     QAccessibleTextSelectionEvent selected(
-        const_cast<LogPanel*>(this), static_cast<int>(lines_.offset_of(std::min(anchor_, caret_))),
+        this, static_cast<int>(lines_.offset_of(std::min(anchor_, caret_))),
         static_cast<int>(lines_.offset_of(std::max(anchor_, caret_))));
     QAccessible::updateAccessibility(&selected);
 }
 
 void LogPanel::scroll_to(LogPosition position) {
+    sync_scroll_bars();
     QScrollBar* rows = verticalScrollBar();
     if (position.line < rows->value()) {
         rows->setValue(static_cast<int>(position.line));
@@ -271,6 +305,14 @@ void LogPanel::update_scroll_bars() {
     columns->setPageStep(width);
     columns->setSingleStep(fontMetrics().averageCharWidth());
     columns->setRange(0, std::max(0, widest_ - width));
+}
+
+void LogPanel::sync_scroll_bars() {
+    const bool follows_end = follows_end_;
+    update_scroll_bars();
+    if (follows_end) {
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    }
 }
 
 void LogPanel::paintEvent(QPaintEvent* /*event*/) {
@@ -315,12 +357,13 @@ void LogPanel::paint_line(QPainter& painter, qsizetype index, int top) const {
 }
 
 void LogPanel::resizeEvent(QResizeEvent* event) {
-    const bool at_end = verticalScrollBar()->value() == verticalScrollBar()->maximum();
     QAbstractScrollArea::resizeEvent(event);
-    update_scroll_bars();
-    if (at_end) {
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    }
+    sync_scroll_bars();
+}
+
+void LogPanel::scrollContentsBy(int /*dx*/, int /*dy*/) {
+    follows_end_ = verticalScrollBar()->value() == verticalScrollBar()->maximum();
+    viewport()->update();
 }
 
 void LogPanel::keyPressEvent(QKeyEvent* event) {
@@ -351,9 +394,9 @@ void LogPanel::mouseMoveEvent(QMouseEvent* event) {
 void LogPanel::mouseReleaseEvent(QMouseEvent* event) {
     // Where the desktop has a selection clipboard, a selection made with the
     // mouse goes there, as in any text area.
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (event->button() == Qt::LeftButton && clipboard->supportsSelection() && anchor_ != caret_) {
-        clipboard->setText(selected_text(), QClipboard::Selection);
+    if (event->button() == Qt::LeftButton && QGuiApplication::clipboard()->supportsSelection() &&
+        anchor_ != caret_) {
+        copier_.copy(lines_.bytes(anchor_, caret_), QClipboard::Selection);
     }
 }
 

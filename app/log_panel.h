@@ -1,20 +1,24 @@
 // The window's log panel: a read-only text area, 60 characters wide and 15
 // lines high at its smallest, that shows its last line after every write.
-// Failures and successes stand out in colour; the text itself is exactly the
-// lines written.
+// Failures and successes stand out in colour, readable on the panel's
+// palette; the text itself is exactly the lines written.
 //
 // Lines are kept compactly (LogLines) and only the lines in sight are laid
 // out and painted, so a write costs the same with ten lines or ten million,
-// and the window keeps up with a decoder that logs a line per record. The
-// panel has its own caret and selection: by mouse, by the arrow keys with
-// Shift, and Ctrl+A; Ctrl+C copies.
+// and the window keeps up with a decoder that logs a line per record. A
+// decoder may write hundreds of times a second: the view follows each write,
+// but the scroll bars and screen readers catch up a few times a second, and
+// at once for a run's outcome. The panel has its own caret and selection: by
+// mouse, by the arrow keys with Shift, and Ctrl+A; Ctrl+C copies (LogCopy).
 #pragma once
 
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QFont>
+#include <QTimer>
 #include <optional>
 
+#include "log_copy.h"
 #include "log_lines.h"
 
 class QTextLayout;
@@ -29,14 +33,15 @@ class LogPanel : public QAbstractScrollArea {
     // Adds `text` below the earlier lines, each '\n' starting a new line, and
     // scrolls to the end even when the user had scrolled up. A write that
     // begins "ERROR:" or "SUCCESS!" is coloured as a whole. What the user
-    // has selected stays selected, and the new lines stay out of it.
+    // has selected stays selected, and the new lines stay out of it; with
+    // nothing selected, the caret goes to the end, where the user looks.
     void write(const QString& text);
 
     // Every line, joined by '\n'.
     [[nodiscard]] QString text() const;
     [[nodiscard]] qsizetype line_count() const { return lines_.count(); }
     [[nodiscard]] QString line(qsizetype index) const { return lines_.line(index); }
-    // The colour line `index` is painted in.
+    // The colour line `index` is painted in, readable on the background.
     [[nodiscard]] QColor colour_of(qsizetype index) const;
     // The first line in sight.
     [[nodiscard]] qsizetype first_shown() const;
@@ -44,7 +49,7 @@ class LogPanel : public QAbstractScrollArea {
     [[nodiscard]] QString selected_text() const { return lines_.text(anchor_, caret_); }
     void select_all();
     // Puts the selected text on the clipboard.
-    void copy() const;
+    void copy();
 
     // For screen readers (LogPanelAccessible).
     [[nodiscard]] const LogLines& lines() const { return lines_; }
@@ -62,6 +67,7 @@ class LogPanel : public QAbstractScrollArea {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -81,9 +87,15 @@ class LogPanel : public QAbstractScrollArea {
     [[nodiscard]] std::optional<LogPosition> moved_caret(const QKeyEvent& key) const;
     // Moves the caret, and the anchor too unless the selection is extended.
     void place_caret(LogPosition position, bool extend);
+    // Brings the scroll bars and screen readers up to date with the lines.
+    void catch_up();
+    // Tells screen readers of the text they have not heard of yet.
+    void report_text();
     // Tells screen readers where the caret and the selection are now.
-    void report_caret() const;
+    void report_caret();
     void update_scroll_bars();
+    // The scroll bars fitted to the lines, at the end when the view follows it.
+    void sync_scroll_bars();
     void paint_line(QPainter& painter, qsizetype index, int top) const;
 
     LogLines lines_;
@@ -95,6 +107,13 @@ class LogPanel : public QAbstractScrollArea {
     qsizetype longest_bytes_ = -1;
     LogPosition anchor_;
     LogPosition caret_;
+    // The view shows the last lines, whatever the scroll bar says until it
+    // catches up.
+    bool follows_end_ = true;
+    bool behind_ = false;  // lines came since the last catch_up()
+    QTimer catch_up_timer_;
+    qsizetype reported_length_ = 0;  // the text screen readers have heard of
+    LogCopy copier_{this};
 };
 
 }  // namespace zuv::app

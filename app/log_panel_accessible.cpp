@@ -14,6 +14,39 @@ int as_offset(qsizetype offset) {
     return static_cast<int>(std::min<qsizetype>(offset, std::numeric_limits<int>::max()));
 }
 
+// Ends a piece cut at `end` of `text` before a surrogate pair it would split.
+qsizetype keep_pairs_whole(const QString& text, qsizetype end) {
+    return end > 0 && end < text.size() && text.at(end - 1).isHighSurrogate() ? end - 1 : end;
+}
+
+// The text from `start` to `end`, or its first MOST_TEXT units.
+QString clipped_text(const LogLines& lines, qsizetype start, qsizetype end) {
+    if (end < start) {
+        std::swap(start, end);
+    }
+    const bool clipped = end - start > MOST_TEXT;
+    QString text = lines.text(lines.position_of(start),
+                              lines.position_of(clipped ? start + MOST_TEXT + 1 : end));
+    if (clipped) {
+        text.truncate(keep_pairs_whole(text, MOST_TEXT));
+    }
+    return text;
+}
+
+// Of a piece of `line` longer than an answer may be, the part around `column`.
+std::pair<qsizetype, qsizetype> within_answer(const QString& line, qsizetype column,
+                                              std::pair<qsizetype, qsizetype> piece) {
+    auto [from, to] = piece;
+    if (to - from > MOST_TEXT) {
+        from = std::clamp(column - MOST_TEXT / 2, from, to - MOST_TEXT);
+        if (line.at(from).isLowSurrogate()) {
+            ++from;
+        }
+        to = keep_pairs_whole(line, std::min(to, from + MOST_TEXT));
+    }
+    return {from, to};
+}
+
 // The piece of `line` around `column` that `boundary` marks out, as columns.
 std::pair<qsizetype, qsizetype> piece_around(const QString& line, qsizetype column,
                                              QAccessible::TextBoundaryType boundary) {
@@ -84,21 +117,21 @@ void LogPanelAccessible::setCursorPosition(int position) {
 }
 
 QString LogPanelAccessible::text(int start, int end) const {
-    return panel().lines().text(panel().lines().position_of(start),
-                                panel().lines().position_of(end));
+    return clipped_text(panel().lines(), start, end);
 }
 
 QString LogPanelAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundary,
                                          int* start, int* end) const {
     const LogLines& lines = panel().lines();
     if (boundary == QAccessible::NoBoundary || lines.count() == 0) {
+        QString whole = text(0, characterCount());
         *start = 0;
-        *end = characterCount();
-        return text(*start, *end);
+        *end = as_offset(whole.size());
+        return whole;
     }
     const LogPosition at = lines.position_of(offset);
     const QString line = lines.line(at.line);
-    const auto [from, to] = piece_around(line, at.column, boundary);
+    const auto [from, to] = within_answer(line, at.column, piece_around(line, at.column, boundary));
     const qsizetype line_start = lines.offset_of({at.line, 0});
     *start = as_offset(line_start + from);
     *end = as_offset(line_start + to);
@@ -148,6 +181,16 @@ QString LogPanelAccessible::attributes(int offset, int* start, int* end) const {
     *start = offset;
     *end = offset;
     return {};
+}
+
+void report_added_text(LogPanel& panel, qsizetype offset) {
+    const qsizetype length = panel.lines().length();
+    while (offset < length) {
+        const QString added = clipped_text(panel.lines(), offset, length);
+        QAccessibleTextInsertEvent event(&panel, as_offset(offset), added);
+        QAccessible::updateAccessibility(&event);
+        offset += added.size();
+    }
 }
 
 QAccessibleInterface* accessible_log_panel(const QString& class_name, QObject* object) {

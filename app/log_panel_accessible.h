@@ -1,7 +1,8 @@
 // What screen readers see of the log panel: a read-only, multi-line text with
 // its caret and selection, addressed by offsets into the whole text (see
 // LogLines) and read a line, a word or a character at a time. Nothing here
-// copies more of the log than was asked for.
+// copies more of the log than was asked for, and no answer or event carries
+// more than MOST_TEXT of it.
 #pragma once
 
 #include <QAccessibleWidget>
@@ -9,6 +10,16 @@
 namespace zuv::app {
 
 class LogPanel;
+
+// The most text one answer or event holds, in UTF-16 units. On Linux each
+// goes out as one D-Bus message, and a message beyond the bus's 128 MiB ends
+// the program's connection for good: at up to 3 bytes of UTF-8 a unit, this
+// is a tenth of that.
+constexpr qsizetype MOST_TEXT = qsizetype{1} << 22;
+
+// Tells screen readers of the text added to `panel` from `offset` to its
+// end, in pieces of at most MOST_TEXT.
+void report_added_text(LogPanel& panel, qsizetype offset);
 
 class LogPanelAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
   public:

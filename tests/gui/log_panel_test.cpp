@@ -1,0 +1,340 @@
+// The log panel for everyone: what screen readers hear of a flood of lines
+// and of a huge log, where the caret is after a run, colours on any palette,
+// and a copy of a large log.
+
+// The listening bridge below is a plugin linked into this program.
+#define QT_STATICPLUGIN
+
+#include "log_panel.h"
+
+#include <QAccessible>
+#include <QAccessibleBridgePlugin>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QScrollBar>
+#include <QTest>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "log_panel_accessible.h"
+#include "readable_colour.h"
+
+namespace zuv::app {
+namespace {
+
+// D-Bus refuses a message larger than this, and drops the sender with it.
+constexpr qsizetype BUS_LIMIT = qsizetype{128} << 20;
+
+// What screen readers are told of one panel: what an accessibility bridge
+// (at-spi on Linux) receives to send on.
+class Listener {
+  public:
+    explicit Listener(LogPanel& panel) : panel_(panel) { current = this; }
+    ~Listener() { current = nullptr; }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    // Every event about the panel or its parts (the scroll bars).
+    int events = 0;
+    // The text as a screen reader that keeps its own copy has it.
+    QString copy;
+    // Or, when the text is too large to keep twice, only its length, and
+    // whether every insert came where the text ended.
+    bool keep_copy = true;
+    qsizetype length = 0;
+    bool in_order = true;
+    qsizetype largest_insert = 0;
+
+    static void hear(const QAccessibleEvent& event) {
+        if (current != nullptr) {
+            current->note(event);
+        }
+    }
+
+  private:
+    void note(const QAccessibleEvent& event) {
+        auto* widget = qobject_cast<QWidget*>(event.object());
+        if (widget != &panel_ && !panel_.isAncestorOf(widget)) {
+            return;
+        }
+        ++events;
+        if (event.type() == QAccessible::TextInserted) {
+            const auto& inserted = static_cast<const QAccessibleTextInsertEvent&>(event);
+            const QString text = inserted.textInserted();
+            in_order = in_order && inserted.changePosition() == length;
+            length += text.size();
+            largest_insert = std::max(largest_insert, text.size());
+            if (keep_copy) {
+                copy.insert(inserted.changePosition(), text);
+            }
+        }
+    }
+
+    static inline Listener* current = nullptr;
+    LogPanel& panel_;
+};
+
+class ListeningBridge : public QAccessibleBridge {
+  public:
+    void setRootObject(QAccessibleInterface* /*root*/) override {}
+    void notifyAccessibilityUpdate(QAccessibleEvent* event) override { Listener::hear(*event); }
+};
+
+}  // namespace
+
+// Loaded by Qt as the platform loads at-spi's bridge.
+class ListeningBridgePlugin : public QAccessibleBridgePlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QAccessibleBridgeFactoryInterface_iid FILE "log_panel_test_bridge.json")
+  public:
+    using QAccessibleBridgePlugin::QAccessibleBridgePlugin;
+    QAccessibleBridge* create(const QString& /*key*/) override { return new ListeningBridge; }
+};
+
+namespace {
+
+// Qt hands accessibility events to bridges such as the one above except on
+// Windows, where its UI Automation layer takes them all.
+bool bridges_hear() { return QGuiApplication::platformName() != QLatin1String("windows"); }
+
+QPalette palette_of(const QColor& text, const QColor& base) {
+    QPalette palette;
+    for (const auto role : {QPalette::Window, QPalette::Base}) {
+        palette.setColor(role, base);
+    }
+    for (const auto role : {QPalette::WindowText, QPalette::Text}) {
+        palette.setColor(role, text);
+    }
+    return palette;
+}
+
+}  // namespace
+
+class LogPanelTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // Qt leaves its bridges to whoever calls this.
+    void cleanupTestCase() { QAccessible::cleanup(); }
+
+    // Thousands of writes, as a fast run makes them, reach a screen reader
+    // as a few events a second, and the outcome at once: its copy of the
+    // text is the panel's the moment the last line is written.
+    void a_flood_of_lines_is_heard_a_few_times_a_second() {
+        if (!bridges_hear()) {
+            QSKIP("No bridge hears accessibility events on this platform");
+        }
+        LogPanel log;
+        log.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        Listener listener(log);
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 2000; ++i) {
+            log.write(QStringLiteral("Chunk pattern 0, size %1").arg(i));
+            QCoreApplication::processEvents();
+        }
+        log.write(QStringLiteral("SUCCESS! Decompressed file saved to: b.exe"));
+        QCOMPARE(listener.copy, log.text());
+        QVERIFY(listener.in_order);
+        // Scroll bar and insert, with room to spare, four times a second.
+        const qint64 most = 4 * (clock.elapsed() / 250 + 2);
+        QVERIFY2(
+            listener.events <= most,
+            qPrintable(QStringLiteral("%1 events, at most %2").arg(listener.events).arg(most)));
+        QCOMPARE(log.verticalScrollBar()->value(), log.verticalScrollBar()->maximum());
+        QCOMPARE(log.first_shown(), log.line_count() - 15);
+    }
+
+    // A log of more than D-Bus carries in one message: no answer and no
+    // event about its text comes near that, and each stays consistent with
+    // the offsets it gives.
+    void no_answer_about_a_huge_log_reaches_the_bus_limit() {
+        LogPanel log;
+        Listener listener(log);
+        listener.keep_copy = false;
+        const QString thousand_lines = QString(1000, QLatin1Char('x')).append('\n').repeated(1000);
+        while (log.lines().length() <= BUS_LIMIT) {
+            log.write(thousand_lines.chopped(1));
+        }
+        // One line longer than an answer may be, with pairs of surrogates.
+        const QString long_line = QStringLiteral("𝄞").repeated(MOST_TEXT / 2 + 1000);
+        const qsizetype long_line_start = log.lines().length() + 1;
+        log.write(long_line);
+        log.write(QStringLiteral("SUCCESS! Decompressed file saved to: b.exe"));
+        if (bridges_hear()) {
+            QVERIFY(listener.in_order);
+            QCOMPARE(listener.length, log.lines().length());
+            QVERIFY(listener.largest_insert <= MOST_TEXT);
+        }
+
+        QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(&log);
+        QAccessibleTextInterface* text = panel->textInterface();
+        const int count = text->characterCount();
+        QCOMPARE(count, log.lines().length());
+        const auto in_long_line = static_cast<int>(long_line_start + long_line.size() / 2 + 1);
+        const auto after_long_line = static_cast<int>(long_line_start + long_line.size() + 1);
+        using Request = std::function<QString(int*, int*)>;
+        const std::vector<std::pair<const char*, Request>> requests{
+            {"the whole text",
+             [&](int* start, int* end) {
+                 QString whole = text->text(0, count);
+                 *start = 0;
+                 *end = static_cast<int>(whole.size());
+                 return whole;
+             }},
+            {"no boundary",
+             [&](int* start, int* end) {
+                 return text->textAtOffset(5, QAccessible::NoBoundary, start, end);
+             }},
+            {"the long line",
+             [&](int* start, int* end) {
+                 return text->textAtOffset(in_long_line, QAccessible::LineBoundary, start, end);
+             }},
+            {"the line before the last",
+             [&](int* start, int* end) {
+                 return text->textBeforeOffset(after_long_line, QAccessible::LineBoundary, start,
+                                               end);
+             }},
+            {"the line after the one before",
+             [&](int* start, int* end) {
+                 return text->textAfterOffset(static_cast<int>(long_line_start - 2),
+                                              QAccessible::LineBoundary, start, end);
+             }},
+        };
+        for (const auto& [name, request] : requests) {
+            int start = -1;
+            int end = -1;
+            const QString answer = request(&start, &end);
+            QVERIFY2(!answer.isEmpty(), name);
+            QVERIFY2(answer.toUtf8().size() < BUS_LIMIT / 8, name);
+            QVERIFY2(end - start == answer.size(), name);
+            QVERIFY2(answer.isValidUtf16(), name);
+            QVERIFY2(answer.startsWith(log.lines().text(log.lines().position_of(start),
+                                                        log.lines().position_of(start + 2))),
+                     name);
+        }
+        int start = 0;
+        int end = 0;
+        const QString around =
+            text->textAtOffset(in_long_line, QAccessible::LineBoundary, &start, &end);
+        QVERIFY(start <= in_long_line && in_long_line < end);
+        QCOMPARE(end - start, around.size());
+        for (const auto part :
+             {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help}) {
+            QVERIFY(panel->text(part).size() < 100);
+        }
+    }
+
+    // After a run the caret is at the end, where the view is: the arrows move
+    // from there, and a screen reader finds it there. A selection stays.
+    void the_caret_follows_the_end_unless_text_is_selected() {
+        LogPanel log;
+        log.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        for (int i = 0; i < 100; ++i) {
+            log.write(QStringLiteral("Chunk pattern 0, size %1").arg(i));
+        }
+        log.write(QStringLiteral("SUCCESS! Decompressed file saved to: b.exe"));
+        QCOMPARE(log.caret(), log.lines().end());
+        QAccessibleTextInterface* text =
+            QAccessible::queryAccessibleInterface(&log)->textInterface();
+        QCOMPARE(text->cursorPosition(), text->characterCount());
+
+        log.setFocus();
+        const qsizetype shown = log.first_shown();
+        QTest::keyClick(&log, Qt::Key_Up);
+        QCOMPARE(log.caret().line, log.line_count() - 2);
+        QCOMPARE(log.first_shown(), shown);
+
+        QTest::keyClick(&log, Qt::Key_Up, Qt::ShiftModifier);
+        const QString selected = log.selected_text();
+        const LogPosition caret = log.caret();
+        log.write(QStringLiteral("Saving output to: c.exe"));
+        QCOMPARE(log.selected_text(), selected);
+        QCOMPARE(log.caret(), caret);
+    }
+
+    // The outcome's colours reach WCAG AA contrast on the panel's background
+    // on every palette, and a change of palette repaints the panel in them.
+    void outcomes_are_readable_on_every_palette_data() {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("light") << palette_of(Qt::black, QColor(0xF0, 0xF0, 0xF0));
+        QTest::newRow("dark (darker)") << palette_of(Qt::white, QColor(0x3D, 0x3D, 0x3D));
+        QTest::newRow("mid grey") << palette_of(Qt::white, QColor(0x77, 0x77, 0x77));
+        QTest::newRow("black on white") << palette_of(Qt::black, Qt::white);
+        QTest::newRow("white on black") << palette_of(Qt::white, Qt::black);
+    }
+    void outcomes_are_readable_on_every_palette() {
+        QFETCH(QPalette, palette);
+        LogPanel log;
+        log.write(QStringLiteral("ERROR: Chunk hash mismatch"));
+        log.write(QStringLiteral("SUCCESS! Decompressed file saved to: b.exe"));
+        log.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        int paints = 0;
+        struct PaintCounter : QObject {
+            int* paints;
+            explicit PaintCounter(int* count) : paints(count) {}
+            bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+                *paints += event->type() == QEvent::Paint ? 1 : 0;
+                return false;
+            }
+        } counter(&paints);
+        log.viewport()->installEventFilter(&counter);
+        log.setPalette(palette);
+        QTRY_VERIFY(paints > 0);
+
+        const QColor background = palette.color(QPalette::Base);
+        const QColor error = log.colour_of(0);
+        const QColor success = log.colour_of(1);
+        for (const QColor& colour : {error, success}) {
+            QVERIFY2(contrast_ratio(colour, background) >= 4.5,
+                     qPrintable(colour.name() + QStringLiteral(" on ") + background.name()));
+        }
+        // Still red and green.
+        QVERIFY(error.hslHue() < 15 || error.hslHue() > 345);
+        QVERIFY(std::abs(success.hslHue() - 123) < 15);
+
+        // The ratio itself, at points WCAG fixes.
+        QCOMPARE(contrast_ratio(Qt::black, Qt::white), 21.0);
+        QCOMPARE(contrast_ratio(Qt::white, Qt::white), 1.0);
+        QVERIFY(contrast_ratio(QColor(0x76, 0x76, 0x76), Qt::white) >=
+                4.5);  // the lightest AA grey
+        QVERIFY(contrast_ratio(QColor(0x77, 0x77, 0x77), Qt::white) < 4.5);
+    }
+
+    // A copy of more than a few MiB is joined away from the window: Ctrl+C
+    // returns before the clipboard has it, the clipboard gets it whole, and of
+    // two copies the later one stays.
+    void a_large_copy_leaves_the_window_free() {
+        LogPanel log;
+        const QString lines =
+            QStringLiteral("Chunk pattern 0, size 123456789 ünï\n").repeated(20'000);
+        for (int i = 0; i < 40; ++i) {
+            log.write(lines.chopped(1));
+        }
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        log.select_all();
+        log.copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text().size(), log.text().size(),
+                                  20'000);
+        QCOMPARE(QGuiApplication::clipboard()->text(), log.text());
+
+        log.copy();
+        log.select({0, 0}, {0, 5});
+        log.copy();
+        QTRY_VERIFY_WITH_TIMEOUT(log.findChildren<QFutureWatcher<QByteArray>*>().isEmpty(), 20'000);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Chunk"));
+    }
+};
+
+}  // namespace zuv::app
+
+Q_IMPORT_PLUGIN(ListeningBridgePlugin)
+QTEST_MAIN(zuv::app::LogPanelTest)
+#include "log_panel_test.moc"
