@@ -17,7 +17,9 @@
 #include <array>
 #include <utility>
 
+#include "heading.h"
 #include "log_panel.h"
+#include "outcome_announcement.h"
 #include "path_drop_filter.h"
 #include "path_rules.h"
 #include "run_progress_view.h"
@@ -68,10 +70,27 @@ QString output_refusal(const QString& path) {
     return {};
 }
 
-// Screen readers announce the window as a window, not as a pane in one.
+// Screen readers announce the window as a window, not as a pane in one, busy
+// while a run goes on.
+class AccessibleWindow : public QAccessibleWidget {
+  public:
+    explicit AccessibleWindow(MainWindow* window)
+        : QAccessibleWidget(window, QAccessible::Window) {}
+
+    [[nodiscard]] QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.busy = static_cast<const MainWindow*>(widget())->is_running();
+        return state;
+    }
+};
+
+// The window, and its heading as a heading rather than as plain text.
 QAccessibleInterface* accessible_window(const QString& class_name, QObject* object) {
     if (class_name == QLatin1String(MainWindow::staticMetaObject.className())) {
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+        return new AccessibleWindow(static_cast<MainWindow*>(object));
+    }
+    if (class_name == QLatin1String(Heading::staticMetaObject.className())) {
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Heading);
     }
     return nullptr;
 }
@@ -88,7 +107,7 @@ MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent
     setWindowTitle(QStringLiteral("ZUV Decompressor"));
     auto* grid = new QGridLayout(this);
 
-    auto* heading = new QLabel(QStringLiteral("Mavrel ZUV Decompressor"), this);
+    auto* heading = new Heading(QStringLiteral("Mavrel ZUV Decompressor"), this);
     heading->setFont(QFont(QStringLiteral("Arial"), 16));
     grid->addWidget(heading, 0, 0, 1, 3);
 
@@ -129,6 +148,8 @@ MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent
             &RunProgressView::show_progress);
     connect(&controller_, &RunController::succeeded, this, &MainWindow::offer_folder_of);
     connect(&controller_, &RunController::finishing, this, &MainWindow::show_finishing);
+    connect(&controller_, &RunController::ended, this,
+            [this](const QString& closing_lines) { announce_outcome(*this, closing_lines); });
 }
 
 MainWindow::PathRow MainWindow::add_path_row(QGridLayout& grid, int row, const QString& caption,
@@ -245,6 +266,10 @@ void MainWindow::show_running(bool running) {
     cancel_shortcut_->setEnabled(running);
     progress_view_->reset();
     progress_view_->setVisible(running);
+    QAccessible::State busy;
+    busy.busy = true;
+    QAccessibleStateChangeEvent busy_changed(this, busy);
+    QAccessible::updateAccessibility(&busy_changed);
     if (running) {
         show_folder_button_->hide();
     } else if (focus_before_run_ != nullptr) {

@@ -34,6 +34,10 @@ class MainWindow : public QWidget {
     explicit MainWindow(DecompressFn decompress = decompress_zuv, Desktop desktop = {},
                         QWidget* parent = nullptr);
 
+    // From the press that starts a run until its closing line; screen
+    // readers are told the window is busy meanwhile.
+    [[nodiscard]] bool is_running() const { return controller_.is_running(); }
+
   protected:
     // Closing during a run cancels it and closes at once: the decoder stops
     // within a fraction of a second and writes nothing. Once it is finishing

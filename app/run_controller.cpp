@@ -33,7 +33,9 @@ void RunController::decompress(const QString& in_text, const QString& out_text) 
     const std::string in_path = in_text.toStdString();
     const std::string out_path = out_text.toStdString();
     if (const auto refusal = path_refusal(in_path, out_path)) {
-        emit lines_written(QString::fromStdString(*refusal));
+        const QString closing_line = QString::fromStdString(*refusal);
+        emit lines_written(closing_line);
+        emit ended(closing_line);
         return;
     }
     running_ = true;
@@ -87,13 +89,15 @@ void RunController::finish_run() {
     progress_timer_.stop();
     drain_log();
     const Outcome failure = watcher_.result();
-    emit lines_written(QString::fromStdString(failure ? error_line(failure->toStdString())
-                                                      : success_message(out_path_.toStdString())));
+    const QString closing_lines = QString::fromStdString(
+        failure ? error_line(failure->toStdString()) : success_message(out_path_.toStdString()));
+    emit lines_written(closing_lines);
     running_ = false;
     if (!failure) {
         emit succeeded(out_path_);
     }
     emit running_changed(false);
+    emit ended(closing_lines);
 }
 
 }  // namespace zuv::app

@@ -61,6 +61,10 @@ class RunController : public QObject {
     void finishing();
     // Just before running_changed(false), when the run restored its file.
     void succeeded(const QString& out_path);
+    // The closing line of a press of "Decompress" ("SUCCESS!" and the path,
+    // or an "ERROR:" line, a refused path's too): after running_changed(false)
+    // when a run took place.
+    void ended(const QString& closing_lines);
     // From the worker: log lines wait in the queue. The controller's own
     // queued wake-up; the window has no use for it.
     void lines_queued();

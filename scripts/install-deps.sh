@@ -11,6 +11,7 @@ else
     qt6-base-dev zlib1g-dev liblzma-dev libssl-dev libdeflate-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool imagemagick
+    orca speech-dispatcher speech-dispatcher-audio-plugins at-spi2-core dbus-daemon dbus-bin
   )
 fi
 
