@@ -61,15 +61,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits up to $1 seconds for the command after it to succeed.
-poll() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
-}
+# shellcheck source=tests/gui/window_polling.sh
+source "$(dirname "$0")/window_polling.sh"
 
 spoken=$work/spoken.txt
 fail() {
@@ -145,10 +138,6 @@ poll 30 orca_ready || fail "Orca did not start"
 (cd "$work" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb \
   exec "$program" sample.zuv >"$work/program.log" 2>&1) &
 pids+=($!)
-find_window() {
-  window=$(xdotool search --name '^ZUV Decompressor$' 2>/dev/null | head -n 1)
-  [[ -n $window ]]
-}
 poll 30 find_window || fail "the window did not appear"
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 # Orca has taken up the window once it reads its title.

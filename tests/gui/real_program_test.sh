@@ -66,17 +66,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits up to $1 seconds for the command after it to succeed. A first start
-# under wine can take many seconds on a busy machine, so deadlines are
-# generous and nothing waits a fixed time for the program.
-poll() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
-}
+# shellcheck source=tests/gui/window_polling.sh
+source "$(dirname "$0")/window_polling.sh"
 
 "${run[@]}" "$sample_maker" "$(native_path "$work")" >"$work.maker.log" 2>&1 || {
   cat "$work.maker.log" >&2
@@ -97,12 +88,6 @@ fi
 QT_QPA_PLATFORM=$platform "${run[@]}" "$program" "${arguments[@]}" >"$work/program.log" 2>&1 &
 program_pid=$!
 
-# Searched again and again rather than with --sync: a search fails outright
-# when a window it is reading goes away, as wine's do while a prefix starts.
-find_window() {
-  window=$(xdotool search --name '^ZUV Decompressor$' 2>/dev/null | head -n 1)
-  [[ -n $window ]]
-}
 poll 120 find_window || { echo "ERROR: the window did not appear" >&2; exit 1; }
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
 has_focus() { [[ $(xdotool getwindowfocus) == "$window" ]]; }

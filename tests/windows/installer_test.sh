@@ -10,6 +10,8 @@ setup=$1 sample_maker=$2 screenshot=$3
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/windows/fresh_wine_prefix.sh
 source "$here/fresh_wine_prefix.sh"
+# shellcheck source=tests/gui/window_polling.sh
+source "$here/../gui/window_polling.sh"
 
 fail() {
   echo "ERROR: $*" >&2
@@ -36,12 +38,8 @@ refuses_while_running() {
   local before
   before=$(md5sum <"$program")
   wine "$(winepath -w "$program")" >>"$scratch/wine.log" 2>&1 &
-  local window_pid=$! window="" tries
-  for ((tries = 0; tries < 300 && -z $window; ++tries)); do
-    sleep 0.1
-    window=$(xdotool search --name '^ZUV Decompressor$' 2>/dev/null | head -n 1) || true
-  done
-  [[ -n $window ]] || fail "$mode: the installed window did not open"
+  local window_pid=$! window=""
+  poll 120 find_window || fail "$mode: the installed window did not open"
   local status=0
   wine "$(winepath -w "$setup")" /S "/$mode" >>"$scratch/wine.log" 2>&1 || status=$?
   ((status == 2)) || fail "$mode: an upgrade over the running window ended with $status"
