@@ -24,17 +24,11 @@ sample_maker=$(realpath "$2")
 restorer=$(realpath "$3")
 bus_launcher=/usr/libexec/at-spi-bus-launcher
 
+# shellcheck source=tests/gui/x_session.sh
+source "$(dirname "$0")/x_session.sh"
+
 if [[ -z ${ZUV_SPEECH_SESSION:-} ]]; then
-  for tool in xvfb-run dbus-run-session dbus-send orca speech-dispatcher xdotool "$bus_launcher"; do
-    if ! command -v "$tool" >/dev/null; then
-      if [[ ${CI:-} == true ]]; then
-        echo "ERROR: $tool is missing; scripts/install-deps.sh installs it" >&2
-        exit 1
-      fi
-      echo "$tool is missing: skipped (scripts/install-deps.sh installs it)"
-      exit 77
-    fi
-  done
+  require_tools xvfb-run dbus-run-session dbus-send orca speech-dispatcher xdotool "$bus_launcher"
   # The whole listening session is bounded, whatever hangs inside it.
   ZUV_SPEECH_SESSION=1 exec timeout -k 5 150 xvfb-run -a -s "-screen 0 1280x800x24" \
     dbus-run-session -- "$0" "$@"
@@ -61,8 +55,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# shellcheck source=tests/gui/window_polling.sh
-source "$(dirname "$0")/window_polling.sh"
 
 spoken=$work/spoken.txt
 fail() {

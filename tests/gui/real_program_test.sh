@@ -37,17 +37,11 @@ native_path() {
   if [[ $platform == windows ]]; then winepath -w "$1"; else echo "$1"; fi
 }
 
+# shellcheck source=tests/gui/x_session.sh
+source "$(dirname "$0")/x_session.sh"
+
 if [[ -z ${ZUV_UNDER_XVFB:-} && $platform == xcb ]]; then
-  for tool in xvfb-run xdotool import; do
-    if ! command -v "$tool" >/dev/null; then
-      if [[ ${CI:-} == true ]]; then
-        echo "ERROR: $tool is missing; scripts/install-deps.sh installs it" >&2
-        exit 1
-      fi
-      echo "$tool is missing: skipped (scripts/install-deps.sh installs it)"
-      exit 77
-    fi
-  done
+  require_tools xvfb-run xdotool import
   ZUV_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
 fi
 
@@ -66,8 +60,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# shellcheck source=tests/gui/window_polling.sh
-source "$(dirname "$0")/window_polling.sh"
 
 "${run[@]}" "$sample_maker" "$(native_path "$work")" >"$work.maker.log" 2>&1 || {
   cat "$work.maker.log" >&2

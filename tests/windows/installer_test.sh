@@ -10,8 +10,8 @@ setup=$1 sample_maker=$2 screenshot=$3
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=tests/windows/fresh_wine_prefix.sh
 source "$here/fresh_wine_prefix.sh"
-# shellcheck source=tests/gui/window_polling.sh
-source "$here/../gui/window_polling.sh"
+# shellcheck source=tests/gui/x_session.sh
+source "$here/../gui/x_session.sh"
 
 fail() {
   echo "ERROR: $*" >&2

@@ -1,6 +1,22 @@
 # shellcheck shell=bash
 # Sourced by the scripts that drive the real program on an X server.
 
+# Exits 77 (skipped) when one of the tools named is missing, except under
+# CI=true, where scripts/install-deps.sh has put them there.
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      if [[ ${CI:-} == true ]]; then
+        echo "ERROR: $tool is missing; scripts/install-deps.sh installs it" >&2
+        exit 1
+      fi
+      echo "$tool is missing: skipped (scripts/install-deps.sh installs it)"
+      exit 77
+    fi
+  done
+}
+
 # Waits up to $1 seconds for the command after it to succeed. A first start
 # under wine can take many seconds on a busy machine, so deadlines are
 # generous and nothing waits a fixed time for the program.
