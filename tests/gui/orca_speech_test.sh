@@ -29,6 +29,13 @@ source "$(dirname "$0")/x_session.sh"
 
 if [[ -z ${ZUV_SPEECH_SESSION:-} ]]; then
   require_tools xvfb-run dbus-run-session dbus-send orca speech-dispatcher xdotool "$bus_launcher"
+  # Orca will not start beside another Orca of the same user (the user's own
+  # screen reader, perhaps), and must not replace it.
+  if pgrep -u "$(id -u)" -x orca >/dev/null; then
+    [[ ${CI:-} != true ]] || { echo "ERROR: another Orca runs for this user" >&2; exit 1; }
+    echo "another Orca runs for this user: skipped"
+    exit 77
+  fi
   # The whole listening session is bounded, whatever hangs inside it.
   ZUV_SPEECH_SESSION=1 exec timeout -k 5 150 xvfb-run -a -s "-screen 0 1280x800x24" \
     dbus-run-session -- "$0" "$@"
