@@ -20,11 +20,14 @@ std::vector<std::string> command_line_arguments(int argc, char** argv);
 // form. Throws Error where the argument cannot name one.
 std::filesystem::path path_argument(std::string_view argument);
 
+// The help's sentence on what interrupts a run, in the system's own terms.
+std::string_view interruption_help();
+
 // Writes `text` and a line break to `stream` (stdout or stderr). A terminal
-// shows each line at once; into a file or a pipe the lines are buffered
-// until the stream is flushed, since a write per line would cost more than
-// the decoding of a small chunk. False once a write to `stream` has failed,
-// errno then telling why when this call saw the failure.
+// shows each line at once; into a file, a pipe or a device that is no
+// terminal (NUL) the lines are buffered until the stream is flushed, since a
+// write per line would cost more than the decoding of a small chunk. False once a write to `stream`
+// has failed, errno then telling why when this call saw the failure.
 bool write_line(std::FILE* stream, std::string_view text);
 
 }  // namespace zuv::app

@@ -12,6 +12,8 @@
 namespace zuv::app {
 namespace {
 
+constexpr std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
+
 bool write_bytes_line(std::FILE* stream, std::string_view text) {
     const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
                          std::fputc('\n', stream) != EOF;
@@ -27,6 +29,33 @@ std::wstring to_wide(std::string_view utf8) {
     std::wstring wide(static_cast<std::size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), utf8_size, wide.data(), size);
     return wide;
+}
+
+// Whether the standard handle is a console, learnt once: a line to a console
+// goes out at once, in UTF-16. Any other standard output gets a full buffer
+// before its first write, as a file has: the C runtime takes a character
+// device such as NUL for a terminal and would write it a call per line and
+// per line break, many times slower. Progress and the end of the run flush
+// it, as they do a file.
+bool is_console(DWORD which) {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+
+bool stdout_is_console() {
+    static const bool console = [] {
+        const bool is = is_console(STD_OUTPUT_HANDLE);
+        if (!is) {
+            std::setvbuf(stdout, nullptr, _IOFBF, OUTPUT_BUFFER_SIZE);
+        }
+        return is;
+    }();
+    return console;
+}
+
+bool stderr_is_console() {
+    static const bool console = is_console(STD_ERROR_HANDLE);
+    return console;
 }
 
 }  // namespace
@@ -46,16 +75,21 @@ std::vector<std::string> command_line_arguments(int /*argc*/, char** /*argv*/) {
 
 std::filesystem::path path_argument(std::string_view argument) { return to_fs_path(argument); }
 
+std::string_view interruption_help() {
+    return "Interrupted (Ctrl+C, Ctrl+Break or the console closed), it cancels the run,\n"
+           "leaves OUTPUT as it was and exits with 130 (129 when the console closed).";
+}
+
 // A console shows UTF-16 text whatever its code page; redirected output gets
 // the UTF-8 bytes.
 bool write_line(std::FILE* stream, std::string_view text) {
-    const HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    if (GetConsoleMode(handle, &mode) == 0) {
+    const bool to_stderr = stream == stderr;
+    if (!(to_stderr ? stderr_is_console() : stdout_is_console())) {
         return write_bytes_line(stream, text);
     }
     const std::wstring wide = to_wide(text) + L"\n";
     DWORD written = 0;
+    const HANDLE handle = GetStdHandle(to_stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     if (WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) ==
         0) {
         errno = EIO;

@@ -1,11 +1,30 @@
 #include "path_rules.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "zuv/error.h"
 
 namespace zuv::app {
 namespace {
+
+namespace fs = std::filesystem;
+
+// Only the Windows build refuses the names Windows cannot create; elsewhere
+// they are legal.
+#ifdef _WIN32
+constexpr bool WINDOWS_NAMES = true;
+#else
+constexpr bool WINDOWS_NAMES = false;
+#endif
+
+// UTF-8 text as a path: converted to UTF-16 on Windows, its bytes elsewhere.
+fs::path native_path(std::string_view text) { return {std::u8string(text.begin(), text.end())}; }
+
+std::string native_text(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
 
 // Only ASCII letters lower-case to the letters of ".zuv" and ".exe", so an
 // ASCII comparison of the last four characters is the lower-case test.
@@ -92,14 +111,44 @@ bool is_archive_path(std::string_view path) {
     return !path.empty() && ends_with_ignoring_case(path, ".zuv");
 }
 
+std::string_view without_quotes(std::string_view typed) {
+    const bool quoted = typed.size() >= 2 && typed.front() == '"' && typed.back() == '"' &&
+                        typed.find('"', 1) == typed.size() - 1;
+    return quoted ? typed.substr(1, typed.size() - 2) : typed;
+}
+
 std::optional<std::string> path_refusal(std::string_view in_path, std::string_view out_path) {
     if (!is_archive_path(in_path)) {
         return "ERROR: Please select a valid .zuv file.";
     }
-    if (out_path.empty()) {
+    if (out_path.empty() || (WINDOWS_NAMES && !windows_can_create(with_exe_extension(out_path)))) {
         return "ERROR: Please choose an output file.";
     }
     return std::nullopt;
+}
+
+bool windows_can_create(std::string_view path) {
+    const std::size_t separator = path.find_last_of("\\/");
+    std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const bool drive = separator == std::string_view::npos && name.size() >= 2 && name[1] == ':' &&
+                       letter(name[0]);
+    if (drive) {
+        name.remove_prefix(2);
+    }
+    const auto forbidden = [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 ||
+               std::string_view("\"*:<>?|").find(c) != std::string_view::npos;
+    };
+    return !name.empty() && std::ranges::none_of(name, forbidden) && name.back() != ' ' &&
+           name.back() != '.';
+}
+
+std::string full_output_path(std::string_view out_path, std::string_view beside) {
+    const fs::path joined = native_path(beside).parent_path() / native_path(out_path);
+    std::error_code unknown_folder;
+    const fs::path full = fs::absolute(joined, unknown_folder);
+    return native_text(unknown_folder ? joined : full);
 }
 
 std::string with_exe_extension(std::string_view out_path) {
@@ -124,7 +173,7 @@ std::filesystem::path to_fs_path(std::string_view utf8) {
     if (!is_valid_utf8(utf8)) {
         throw Error("The path is not valid text");
     }
-    return {std::u8string(utf8.begin(), utf8.end())};
+    return native_path(utf8);
 }
 
 }  // namespace zuv::app

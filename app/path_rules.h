@@ -1,8 +1,9 @@
 // The checks a pair of typed paths must pass before a run, the naming rule
 // for the output and the run's closing lines: shared by the window and the
 // console restorer, so both behave alike. Plain C++, UTF-8 text. Paths are
-// taken exactly as typed: nothing is trimmed, and nothing is looked up on disk
-// (the decoder reports such problems).
+// taken as typed: nothing is trimmed, and nothing is looked up on disk (the
+// decoder reports such problems); only the quotes a copied path comes in are
+// taken off.
 #pragma once
 
 #include <filesystem>
@@ -12,9 +13,28 @@
 
 namespace zuv::app {
 
+// `typed` without the double quotes that Explorer's "Copy as path" puts
+// around a path: taken off only when they open and close the text and no
+// other quote is inside, which no name Windows can create has, and which no
+// sane name elsewhere needs.
+std::string_view without_quotes(std::string_view typed);
+
 // The log line that refuses the pair, or nothing when both pass. The input is
-// checked first, so a pair that fails both gets only its message.
+// checked first, so a pair that fails both gets only its message. On Windows
+// an output whose name it cannot create is refused here, before any decoding.
 std::optional<std::string> path_refusal(std::string_view in_path, std::string_view out_path);
+
+// Whether Windows can create a file under the last name in `path` (after its
+// last '\\' or '/', and a drive's "X:"): none of "*:<>?| or a control
+// character, and no trailing blank or dot, which Windows would drop. Device
+// names (NUL, CON, COM1) pass: such an output is written to the device.
+bool windows_can_create(std::string_view path);
+
+// The full path a run writes for `out_path`: a relative one is taken from the
+// folder of `beside` (an archive's path), or from the working directory when
+// `beside` is empty. Left relative when the working directory is unknown.
+// Paths are UTF-8 on Windows and bytes elsewhere, as the programs get them.
+std::string full_output_path(std::string_view out_path, std::string_view beside);
 
 // Whether `path` names an archive: it ends in ".zuv", in any mix of capitals.
 bool is_archive_path(std::string_view path);

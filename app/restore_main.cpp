@@ -21,13 +21,14 @@ namespace {
 constexpr int exit_failure = 1;
 constexpr int exit_usage = 2;
 
-constexpr std::string_view usage =
-    "Usage: zuv-restore ARCHIVE OUTPUT\n"
-    "Restores the file stored in the .zuv ARCHIVE and saves it as OUTPUT, with\n"
-    "\".exe\" appended when OUTPUT does not end in it. Prints the run's log lines;\n"
-    "exits with 0 on success, 1 on a failure and 2 on wrong usage. Interrupted\n"
-    "(SIGINT, SIGTERM, SIGHUP, Ctrl+C), it cancels the run, leaves OUTPUT as it\n"
-    "was and exits with 128 + the signal's number (130 for SIGINT).";
+std::string usage() {
+    return "Usage: zuv-restore ARCHIVE OUTPUT\n"
+           "Restores the file stored in the .zuv ARCHIVE and saves it as OUTPUT, with\n"
+           "\".exe\" appended when OUTPUT does not end in it; a relative OUTPUT is taken\n"
+           "from the working directory. Prints the run's log lines; exits with 0 on\n"
+           "success, 1 on a failure and 2 on wrong usage.\n" +
+           std::string(zuv::app::interruption_help());
+}
 
 // The errno of the first failure to print the log, 0 while none was seen.
 // Atomic: the progress hook flushes from any thread.
@@ -79,14 +80,14 @@ void log_or_fail(std::string_view line) {
     }
 }
 
-int restore(const std::string& in_path, const std::string& typed_out_path) {
+int restore(std::string_view typed_in, std::string_view typed_out) {
     using namespace zuv::app;
-    if (const auto refusal = path_refusal(in_path, typed_out_path)) {
+    const std::string in_path(without_quotes(typed_in));
+    const std::string_view out_text = without_quotes(typed_out);
+    if (const auto refusal = path_refusal(in_path, out_text)) {
         print(*refusal);
         return exit_failure;
     }
-    const std::string out_path = with_exe_extension(typed_out_path);
-    print(saving_line(out_path));
     // Progress comes a few times a second, also inside one long chunk: the
     // buffered lines reach a file or a pipe that often. A failure there ends
     // the run at its next line, or before the output is put in place.
@@ -98,7 +99,11 @@ int restore(const std::string& in_path, const std::string& typed_out_path) {
             throw lost_log();
         }
     };
+    std::string out_path;
     try {
+        // A console user means a relative output in the working directory.
+        out_path = full_output_path(with_exe_extension(out_text), {});
+        print(saving_line(out_path));
         zuv::decompress_zuv(path_argument(in_path), path_argument(out_path), log_or_fail, hooks);
     } catch (const zuv::CancelledError& e) {
         print(error_line(e.what()));
@@ -112,12 +117,15 @@ int restore(const std::string& in_path, const std::string& typed_out_path) {
 }
 
 int run(const std::vector<std::string>& arguments) {
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        print(usage);
+    // "/?" asks for help on Windows; elsewhere a run needs two arguments, so
+    // it is never taken from a path.
+    if (arguments.size() == 1 &&
+        (arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "/?")) {
+        print(usage());
         return 0;
     }
     if (arguments.size() != 2) {
-        zuv::app::write_line(stderr, usage);
+        zuv::app::write_line(stderr, usage());
         return exit_usage;
     }
     return restore(arguments[0], arguments[1]);

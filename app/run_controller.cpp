@@ -30,8 +30,8 @@ RunController::~RunController() {
 }
 
 void RunController::decompress(const QString& in_text, const QString& out_text) {
-    const std::string in_path = in_text.toStdString();
-    const std::string out_path = out_text.toStdString();
+    const std::string in_path(without_quotes(in_text.toStdString()));
+    const std::string out_path(without_quotes(out_text.toStdString()));
     if (const auto refusal = path_refusal(in_path, out_path)) {
         const QString closing_line = QString::fromStdString(*refusal);
         emit lines_written(closing_line);
@@ -41,7 +41,9 @@ void RunController::decompress(const QString& in_text, const QString& out_text) 
     running_ = true;
     cancel_requested_ = false;
     emit running_changed(true);
-    out_path_ = QString::fromStdString(with_exe_extension(out_path));
+    // A window has no working directory the user chose: a relative output is
+    // meant beside the archive.
+    out_path_ = QString::fromStdString(full_output_path(with_exe_extension(out_path), in_path));
     emit lines_written(QString::fromStdString(saving_line(out_path_.toStdString())));
 
     // A line wakes the GUI thread at once, so the panel never lags behind the

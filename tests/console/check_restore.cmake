@@ -1,11 +1,14 @@
 # Runs zuv-restore on every archive of a freshly written corpus and checks
 # its lines, exit status and output bytes; with REFERENCE, also checks that
 # each transcript matches the one another build wrote (the Linux build's, when
-# this one runs under wine). Paths are relative and use forward slashes, so
-# transcripts from different systems can be compared as they stand.
+# this one runs under wine). Paths are given relative to the work folder; the
+# lines show the output's full path, which the transcripts write as
+# "WORK/...", in forward slashes, so that transcripts from different systems
+# can be compared as they stand. WINDOWS_NAMES says the program refuses the
+# names Windows cannot create.
 #
 #   cmake -DRESTORE=... -DMAKE_CORPUS=... -DWORK=... [-DEMULATOR=...]
-#         [-DREFERENCE=folder] -P check_restore.cmake
+#         [-DWINDOWS_NAMES=ON] [-DREFERENCE=folder] -P check_restore.cmake
 cmake_minimum_required(VERSION 3.25)
 
 set(failures "")
@@ -15,6 +18,8 @@ endmacro()
 
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/out ${WORK}/transcripts)
+# The working directory as the program learns it, links resolved.
+file(REAL_PATH ${WORK} work_folder)
 
 # Output goes to files, never pipes: wine's helper processes inherit pipes
 # and can keep them open after the program has ended. Two arguments are
@@ -29,6 +34,9 @@ function(run_restore stdout_var status_var)
   endif()
   file(READ ${WORK}/stdout.txt stdout)
   string(REPLACE "\r\n" "\n" stdout "${stdout}")
+  string(REPLACE "\\" "/" stdout "${stdout}")
+  string(REPLACE "${work_folder}/" "WORK/" stdout "${stdout}")
+  string(REGEX REPLACE "[A-Za-z]:WORK/" "WORK/" stdout "${stdout}")
   set(${stdout_var} "${stdout}" PARENT_SCOPE)
   set(${status_var} "${status}" PARENT_SCOPE)
 endfunction()
@@ -52,7 +60,7 @@ foreach(archive IN LISTS archives)
   if(EXISTS ${WORK}/corpus/${case}.expected)
     set(expected_status 0)
     file(SHA256 ${WORK}/corpus/${case}.expected expected_digest)
-    set(expected_end "\nDecompression complete!\nSUCCESS! Saved to:\n${out}\n$")
+    set(expected_end "\nDecompression complete!\nSUCCESS! Saved to:\nWORK/${out}\n$")
   else()
     set(expected_status 1)
     set(expected_digest ${sentinel_digest})
@@ -65,7 +73,7 @@ foreach(archive IN LISTS archives)
   if(NOT status EQUAL expected_status OR NOT output_digest STREQUAL expected_digest)
     fail("${case}: exit status ${status}, output ${output_digest}; expected ${expected_status}, ${expected_digest}")
   endif()
-  if(NOT stdout MATCHES "^Saving output to: ${out}\n" OR NOT stdout MATCHES "${expected_end}")
+  if(NOT stdout MATCHES "^Saving output to: WORK/${out}\n" OR NOT stdout MATCHES "${expected_end}")
     fail("${case}: unexpected lines:\n${stdout}")
   endif()
 
@@ -97,12 +105,41 @@ run_restore(stdout status only-one.zuv)
 expect_run("one argument" 2 "")
 run_restore(stdout status --help)
 expect_run("--help" 0 "Usage: zuv-restore ARCHIVE OUTPUT\n")
+set(help "${stdout}")
+run_restore(stdout status /?)
+expect_run("/?" 0 "${help}" WHOLE)
+# The help names what interrupts a run in the system's own terms.
+if(WINDOWS_NAMES)
+  set(interruptions "Ctrl+C, Ctrl+Break or the console closed")
+else()
+  set(interruptions "SIGINT, SIGTERM, SIGHUP")
+endif()
+string(FIND "${help}" "${interruptions}" at)
+if(at EQUAL -1)
+  fail("--help names no ${interruptions}:\n${help}")
+endif()
 run_restore(stdout status notes.txt out/x)
 expect_run("not a .zuv" 1 "ERROR: Please select a valid .zuv file.\n" WHOLE)
 run_restore(stdout status corpus/pattern0.zuv "")
 expect_run("empty output" 1 "ERROR: Please choose an output file.\n" WHOLE)
 run_restore(stdout status missing.ZUV out/missing)
-expect_run("missing archive" 1 "Saving output to: out/missing.exe\nERROR: ")
+expect_run("missing archive" 1 "Saving output to: WORK/out/missing.exe\nERROR: ")
+
+# Paths copied with Explorer's "Copy as path" come in double quotes.
+run_restore(stdout status "\"corpus/pattern0.zuv\"" "\"out/quoted\"")
+expect_run("quoted paths" 0 "Saving output to: WORK/out/quoted.exe\n")
+if(NOT EXISTS ${WORK}/out/quoted.exe)
+  fail("quoted paths: out/quoted.exe was not written")
+endif()
+
+# A name Windows cannot create is refused there before the archive is read;
+# elsewhere it is a name like any other.
+run_restore(stdout status corpus/pattern0.zuv "out/bad<name>?")
+if(WINDOWS_NAMES)
+  expect_run("bad<name>?" 1 "ERROR: Please choose an output file.\n" WHOLE)
+else()
+  expect_run("bad<name>?" 0 "Saving output to: WORK/out/bad<name>?.exe\n")
+endif()
 
 if(failures)
   message(FATAL_ERROR "zuv-restore checks failed:\n${failures}")

@@ -324,9 +324,10 @@ class DesktopTest : public QObject {
         QVERIFY(w.run("a.zuv", "b"));
         fail = true;
         QVERIFY(w.run("a.zuv", "b"));
-        QCOMPARE(w.log_text(), "Saving output to: b.exe\nOriginal size: 1\n" + SUCCESS +
-                                   "b.exe\nSaving output to: b.exe\nOriginal size: 1\n"
-                                   "ERROR: Chunk hash mismatch");
+        const QString saving = "Saving output to: " + full_path("b.exe");
+        QCOMPARE(w.log_text(), saving + "\nOriginal size: 1\n" + SUCCESS + full_path("b.exe") +
+                                   "\n" + saving +
+                                   "\nOriginal size: 1\nERROR: Chunk hash mismatch");
         const QColor plain = w.log->colour_of(0);
         const QColor success = w.log->colour_of(2);
         const QColor error = w.log->colour_of(6);

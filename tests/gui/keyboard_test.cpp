@@ -101,7 +101,7 @@ class KeyboardTest : public QObject {
 
         held.release();
         QTest::keyClick(w.out, Qt::Key_Return);
-        QTRY_VERIFY(w.log_text().endsWith(SUCCESS + "b.exe"));
+        QTRY_VERIFY(w.log_text().endsWith(SUCCESS + full_path("b.exe")));
     }
 
     // Each element looks different with the focus than without it; the log

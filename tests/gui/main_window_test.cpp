@@ -180,10 +180,29 @@ class MainWindowTest : public QObject {
             QVERIFY(!called);
             return;
         }
-        QCOMPARE(w.log_text(), "Saving output to: " + out_path + "\n" + SUCCESS + out_path);
+        QCOMPARE(w.log_text(),
+                 "Saving output to: " + full_path(out_path) + "\n" + SUCCESS + full_path(out_path));
         QCOMPARE(text_of(seen_in), in_text);
-        QCOMPARE(text_of(seen_out), out_path);
+        QCOMPARE(text_of(seen_out), full_path(out_path));
         QCOMPARE(w.out->text(), out_text);
+    }
+
+    // Paths copied with Explorer's "Copy as path" come in double quotes; a
+    // relative output goes beside the archive, since a window has no working
+    // directory its user chose.
+    void takes_paths_as_windows_users_give_them() {
+        fs::path seen_in;
+        fs::path seen_out;
+        Window w([&](const fs::path& in, const fs::path& out, const LogSink&, const RunHooks&) {
+            seen_in = in;
+            seen_out = out;
+        });
+        QVERIFY(w.ready());
+        QVERIFY(w.run(R"("in/a.zuv")", R"("sub/b")"));
+        const QString written = full_path("in/sub/b.exe");
+        QCOMPARE(w.log_text(), "Saving output to: " + written + "\n" + SUCCESS + written);
+        QCOMPARE(text_of(seen_in), QStringLiteral("in/a.zuv"));
+        QCOMPARE(text_of(seen_out), written);
     }
 
     void restores_an_archive() {
@@ -255,7 +274,8 @@ class MainWindowTest : public QObject {
             });
             QVERIFY(w.ready());
             QVERIFY(w.run("a.zuv", "b"));
-            QCOMPARE(w.log_text(), "Saving output to: b.exe\nOriginal size: 1\n" + c.line);
+            QCOMPARE(w.log_text(),
+                     "Saving output to: " + full_path("b.exe") + "\nOriginal size: 1\n" + c.line);
         }
     }
 
@@ -270,14 +290,15 @@ class MainWindowTest : public QObject {
         });
         QVERIFY(w.ready());
         QScrollBar* bar = w.log->verticalScrollBar();
-        QVERIFY(w.run("a.zuv", "b"));
+        const QString short_out = QDir::rootPath() + "b";  // every line fits the panel's width
+        QVERIFY(w.run("a.zuv", short_out));
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
         QCOMPARE(bar->pageStep(), 15);
         QCOMPARE(w.log->horizontalScrollBar()->maximum(), 0);  // the wide line fits
 
         bar->setValue(0);  // the user scrolls back up
-        QVERIFY(w.run("a.zuv", "b"));
+        QVERIFY(w.run("a.zuv", short_out));
         QCOMPARE(bar->value(), bar->maximum());
         QCOMPARE(w.log->line_count(), 2 * (1 + 41 + 2));
     }

@@ -23,7 +23,7 @@ using namespace testing;
 
 constexpr std::uint64_t MIB = std::uint64_t{1024} * 1024;
 
-const QString HELD_LINES = QStringLiteral("Saving output to: b.exe\nOriginal size: 1");
+const QString HELD_LINES = "Saving output to: " + full_path("b.exe") + "\nOriginal size: 1";
 
 // An archive of one 3-byte chunk, and an old file at the output path.
 struct OldOutput {
@@ -75,7 +75,8 @@ class RunTest : public QObject {
             QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
         }
         QVERIFY(!w.progress->isVisible());
-        QCOMPARE(w.log_text(), HELD_LINES + "\nDecompression complete!\n" + SUCCESS + "b.exe");
+        QCOMPARE(w.log_text(),
+                 HELD_LINES + "\nDecompression complete!\n" + SUCCESS + full_path("b.exe"));
     }
 
     // Return and keypad Enter, in either field or on the focused button.
@@ -100,8 +101,8 @@ class RunTest : public QObject {
                         key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         QVERIFY(w.wait_idle());
         QVERIFY(quick.called);
-        QCOMPARE(w.log_text(),
-                 "Saving output to: b.exe\nDecompression complete!\n" + SUCCESS + "b.exe");
+        QCOMPARE(w.log_text(), "Saving output to: " + full_path("b.exe") +
+                                   "\nDecompression complete!\n" + SUCCESS + full_path("b.exe"));
     }
 
     void cancel_stops_the_run_data() {
@@ -129,7 +130,7 @@ class RunTest : public QObject {
         // The next run is not born cancelled.
         held.release();
         QVERIFY(w.run("a.zuv", "b"));
-        QVERIFY(w.log_text().endsWith(SUCCESS + "b.exe"));
+        QVERIFY(w.log_text().endsWith(SUCCESS + full_path("b.exe")));
     }
 
     // The second click of a double-click on "Decompress", or Space pressed
@@ -308,7 +309,7 @@ class RunTest : public QObject {
         held.release();
         QVERIFY(w.wait_idle());
         QVERIFY(!held.saw_cancel());
-        QVERIFY(w.log_text().endsWith(SUCCESS + "b.exe"));
+        QVERIFY(w.log_text().endsWith(SUCCESS + full_path("b.exe")));
         QVERIFY(w.decompress_button->isEnabled());
     }
 
@@ -342,7 +343,8 @@ class RunTest : public QObject {
             }
         });
         QVERIFY(w.ready());
-        QVERIFY(w.run("a.zuv", "b"));
+        // A short output path: every line fits the panel's width.
+        QVERIFY(w.run("a.zuv", QDir::rootPath() + "b"));
         QCOMPARE(w.log->line_count(), 1 + RECORDS + 2);
         QCOMPARE(w.log->line(RECORDS), QStringLiteral("Chunk pattern 0, size %1").arg(RECORDS - 1));
         QCOMPARE(w.log->first_shown() + 15, w.log->line_count());

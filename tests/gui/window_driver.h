@@ -3,6 +3,7 @@
 // open.
 #pragma once
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -31,6 +32,12 @@ void type_into(QWidget* input, const QString& text);
 
 // A label's text as shown: the mnemonic marker is drawn as an underline.
 QString shown_text(const QLabel& label);
+
+// The full path the window writes for a relative output typed beside a
+// relative archive: from the working directory, in the system's own form.
+inline QString full_path(const QString& relative) {
+    return QDir::toNativeSeparators(QDir::current().absoluteFilePath(relative));
+}
 
 inline const QString SUCCESS = QStringLiteral("SUCCESS! Saved to:\n");
 inline const QString CANCELLED = QStringLiteral("ERROR: Cancelled; the output was not written.");
