@@ -26,9 +26,9 @@ constexpr int HEIGHT_IN_LINES = 15;
 constexpr int MARGIN = 4;
 constexpr int FOCUS_FRAME_WIDTH = 2;
 constexpr qsizetype LINE_END = std::numeric_limits<qsizetype>::max();
-// Four times a second: a screen reader keeps up with a flood of lines, and
-// the scroll bar still moves smoothly enough.
-constexpr int CATCH_UP_INTERVAL_MS = 250;
+// Twice a second: a screen reader keeps up with a flood of lines while the
+// progress bar reports too, and the scroll bar still follows closely enough.
+constexpr int CATCH_UP_INTERVAL_MS = 500;
 
 Tone tone_of(const QString& text) {
     if (text.startsWith(QLatin1String("ERROR:"))) {

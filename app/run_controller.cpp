@@ -9,9 +9,9 @@
 namespace zuv::app {
 namespace {
 
-// A bar that moves five times a second looks smooth; more would only cost
-// repaints.
-constexpr int PROGRESS_INTERVAL_MS = 200;
+// Twice a second: the bar still moves steadily, and each move is an event
+// a screen reader must take in beside the log's.
+constexpr int PROGRESS_INTERVAL_MS = 500;
 
 }  // namespace
 

@@ -140,8 +140,8 @@ class LogPanelTest : public QObject {
         log.write(QStringLiteral("SUCCESS! Decompressed file saved to: b.exe"));
         QCOMPARE(listener.copy, log.text());
         QVERIFY(listener.in_order);
-        // Scroll bar and insert, with room to spare, four times a second.
-        const qint64 most = 4 * (clock.elapsed() / 250 + 2);
+        // Scroll bar and insert, with room to spare, twice a second.
+        const qint64 most = 4 * (clock.elapsed() / 500 + 2);
         QVERIFY2(
             listener.events <= most,
             qPrintable(QStringLiteral("%1 events, at most %2").arg(listener.events).arg(most)));

@@ -152,7 +152,7 @@ run_with() {
 }
 
 run_with restored o
-poll 60 heard "SUCCESS! Saved to: restored.exe" || fail "the success was not spoken"
+poll 60 heard "SUCCESS! Saved to: $work/restored.exe" || fail "the success was not spoken"
 run_with corrupt.zuv s
 poll 60 heard "$error_line" || fail "the failure was not spoken: $error_line"
 echo "Spoken:"

@@ -96,7 +96,7 @@ class ScreenReaderTest : public QObject {
         QTest::addColumn<QString>("spoken");
         QTest::newRow("success") << "a.zuv"
                                  << ""
-                                 << "SUCCESS! Saved to: b.exe";
+                                 << "SUCCESS! Saved to: " + full_path("b.exe");
         QTest::newRow("failure") << "a.zuv"
                                  << "Chunk 1 does not match its checksum"
                                  << "ERROR: Chunk 1 does not match its checksum";
