@@ -147,8 +147,13 @@ bool windows_can_create(std::string_view path) {
 std::string full_output_path(std::string_view out_path, std::string_view beside) {
     const fs::path joined = native_path(beside).parent_path() / native_path(out_path);
     std::error_code unknown_folder;
-    const fs::path full = fs::absolute(joined, unknown_folder);
-    return native_text(unknown_folder ? joined : full);
+    fs::path full = fs::absolute(joined, unknown_folder);
+    if (unknown_folder) {
+        full = joined;
+    }
+    // An absolute path comes back as it was joined: "sub/out.exe" typed on
+    // Windows is shown with the system's own separators.
+    return native_text(full.make_preferred());
 }
 
 std::string with_exe_extension(std::string_view out_path) {

@@ -61,7 +61,7 @@ TEST(PathRules, NamesWindowsCannotCreateAreRefusedOnWindowsAlone) {
     const std::optional<std::string> expected =
         ON_WINDOWS ? std::optional<std::string>("ERROR: Please choose an output file.")
                    : std::nullopt;
-    for (const std::string_view out : {"bad<name>?", R"("quoted")", "a:b", "tab\t"}) {
+    for (const std::string_view out : {"bad<name>?", R"("quoted")", R"(dir\a:b)", "tab\t"}) {
         EXPECT_EQ(path_refusal("a.zuv", out), expected) << out;
     }
     EXPECT_EQ(path_refusal("a.zuv", "out."), std::nullopt);  // "out..exe"
