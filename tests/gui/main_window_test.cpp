@@ -214,17 +214,19 @@ class MainWindowTest : public QObject {
         const test::Record zlib = test::chunk(3, view.subspan(2000));
         write_file(dir.filePath("in.zuv"), test::build_archive({stored, zlib}, 5000));
         const QString out_path = dir.filePath("restored.exe");
+        // The log shows the path as the system writes it.
+        const QString shown = QDir::toNativeSeparators(out_path);
 
         Window w;
         QVERIFY(w.ready());
         QVERIFY(w.run(dir.filePath("in.zuv"), dir.filePath("restored")));
         QCOMPARE(w.log_text(),
-                 QStringList({"Saving output to: " + out_path, "Original size: 5000",
+                 QStringList({"Saving output to: " + shown, "Original size: 5000",
                               "Chunk pattern 0, size 2000",
                               QString("Chunk pattern 3, size %1").arg(zlib.payload.size()),
-                              "Decompression complete!", SUCCESS + out_path})
+                              "Decompression complete!", SUCCESS + shown})
                      .join('\n'));
-        QCOMPARE(w.log->line(w.log->line_count() - 1), out_path);
+        QCOMPARE(w.log->line(w.log->line_count() - 1), shown);
         QVERIFY(read_file(out_path) == plain);
     }
 
@@ -239,7 +241,8 @@ class MainWindowTest : public QObject {
         write_file(dir.filePath("good.zuv"),
                    test::build_archive({test::chunk(0, test::bytes_of("abc"))}, 3));
         const QString out_path = dir.filePath("out.exe");
-        const QString failed_run = "Saving output to: " + out_path +
+        const QString shown = QDir::toNativeSeparators(out_path);
+        const QString failed_run = "Saving output to: " + shown +
                                    "\nOriginal size: 6\nChunk pattern 0, size 3\n"
                                    "Chunk pattern 9, size 3\nERROR: 9";
 
@@ -250,10 +253,10 @@ class MainWindowTest : public QObject {
         QVERIFY(!QFile::exists(out_path));
 
         QVERIFY(w.run(dir.filePath("good.zuv"), out_path));
-        QCOMPARE(w.log_text(), failed_run + "\nSaving output to: " + out_path +
+        QCOMPARE(w.log_text(), failed_run + "\nSaving output to: " + shown +
                                    "\nOriginal size: 3\nChunk pattern 0, size 3\n"
                                    "Decompression complete!\n" +
-                                   SUCCESS + out_path);
+                                   SUCCESS + shown);
         QVERIFY(read_file(out_path) == test::bytes_of("abc"));
     }
 
