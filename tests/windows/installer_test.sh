@@ -30,8 +30,8 @@ wine_output() {
 }
 reg_value() { wine_output reg query "$1" /ve | sed -n 's/.*REG_SZ[[:space:]]*//p'; }
 
-# With the window open, a silent upgrade and a silent uninstall each fail
-# (exit 2) and leave the installed program as it was.
+# With the window open, a silent upgrade fails (exit 2), and a silent
+# upgrade or uninstall leaves the installed program as it was.
 refuses_while_running() {
   local mode=$1 folder=$2
   local program=$folder/bin/zuv_decompressor.exe
@@ -43,11 +43,12 @@ refuses_while_running() {
   local status=0
   wine "$(winepath -w "$setup")" /S "/$mode" >>"$scratch/wine.log" 2>&1 || status=$?
   ((status == 2)) || fail "$mode: an upgrade over the running window ended with $status"
-  status=0
-  # _?= runs the uninstaller in place, so its exit status is its own.
-  wine "$(winepath -w "$folder/uninstall.exe")" /S "/$mode" "_?=$(winepath -w "$folder")" \
-    >>"$scratch/wine.log" 2>&1 || status=$?
-  ((status == 2)) || fail "$mode: an uninstall under the running window ended with $status"
+  # The uninstaller runs a copy of itself from %TEMP% and ends at once, so
+  # its status says nothing (and its in-place form, _?=, cannot take a path
+  # with a space through wine's quoting): the copy is waited for instead.
+  wine "$(winepath -w "$folder/uninstall.exe")" /S "/$mode" >>"$scratch/wine.log" 2>&1
+  uninstaller_gone() { ! pgrep -f 'nsu[^ ]*\.tmp' >/dev/null; }
+  poll 60 uninstaller_gone || fail "$mode: the uninstaller did not end"
   [[ $(md5sum <"$program") == "$before" && -f $folder/uninstall.exe ]] ||
     fail "$mode: the running program was changed"
   kill "$window_pid"
