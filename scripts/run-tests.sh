@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test suite: the
 # relwithdebinfo build, the Windows build under wine (checked against the
-# Linux build's console transcripts), the same tests under AddressSanitizer and
+# Linux build's console transcripts) and its packages built twice and
+# compared byte for byte, the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer (with the fuzz seed corpora replayed), and a
 # short run of every fuzz target. Any failure, sanitizer report or crash
 # fails the script.
@@ -14,6 +15,7 @@ cmake --build --preset relwithdebinfo
 ctest --preset relwithdebinfo
 
 scripts/windows-build-and-test.sh
+scripts/check-reproducible-packages.sh
 
 cmake --preset asan
 cmake --build --preset asan
