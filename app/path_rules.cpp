@@ -176,7 +176,7 @@ std::string error_line(std::string_view message) { return "ERROR: " + std::strin
 
 std::filesystem::path to_fs_path(std::string_view utf8) {
     if (!is_valid_utf8(utf8)) {
-        throw Error("The path is not valid text");
+        throw Error(ErrorKind::read, "The path is not valid text");
     }
     return native_path(utf8);
 }

@@ -47,7 +47,9 @@ std::string log_failure_reason() {
     return std::strerror(error != 0 ? error : EIO);
 }
 
-zuv::Error lost_log() { return zuv::Error{"Cannot print the log: " + log_failure_reason()}; }
+zuv::Error lost_log() {
+    return zuv::Error{zuv::ErrorKind::write, "Cannot print the log: " + log_failure_reason()};
+}
 
 // Prints a line of the log, false once any line has been lost. Log lines are
 // UTF-8 text; a POSIX path is bytes, shown with U+FFFD where they are not.

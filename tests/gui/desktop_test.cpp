@@ -43,7 +43,7 @@ DecompressFn instant_success() {
 
 DecompressFn instant_failure() {
     return [](const fs::path&, const fs::path&, const LogSink&, const RunHooks&) {
-        throw Error("Chunk hash mismatch");
+        throw Error(zuv::ErrorKind::corrupt, "Chunk hash mismatch");
     };
 }
 
@@ -239,7 +239,7 @@ class DesktopTest : public QObject {
         Window w(
             [&fail](const fs::path&, const fs::path&, const LogSink&, const RunHooks&) {
                 if (fail) {
-                    throw Error("Chunk hash mismatch");
+                    throw Error(zuv::ErrorKind::corrupt, "Chunk hash mismatch");
                 }
             },
             desktop);
@@ -317,7 +317,7 @@ class DesktopTest : public QObject {
         Window w([&fail](const fs::path&, const fs::path&, const LogSink& log, const RunHooks&) {
             log("Original size: 1");
             if (fail) {
-                throw Error("Chunk hash mismatch");
+                throw Error(zuv::ErrorKind::corrupt, "Chunk hash mismatch");
             }
         });
         QVERIFY(w.ready());

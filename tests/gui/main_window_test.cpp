@@ -266,7 +266,8 @@ class MainWindowTest : public QObject {
             QString line;
         };
         const std::vector<Case> cases = {
-            {[] { throw Error("Chunk hash mismatch"); }, "ERROR: Chunk hash mismatch"},
+            {[] { throw Error(zuv::ErrorKind::corrupt, "Chunk hash mismatch"); },
+             "ERROR: Chunk hash mismatch"},
             {[] { throw std::length_error("vector too long"); }, "ERROR: vector too long"},
             {[] { throw 42; }, "ERROR: An unexpected error stopped the run."},
         };

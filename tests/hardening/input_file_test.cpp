@@ -38,6 +38,17 @@ Bytes read_range(const InputFile& in, std::uint64_t offset, std::size_t size) {
     return bytes;
 }
 
+// A read past the end is a fault of the caller, never of the archive.
+template <class Read>
+void expect_internal_error(const Read& read) {
+    try {
+        read();
+        ADD_FAILURE() << "the read past the end was accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::internal) << e.what();
+    }
+}
+
 class InputFileTest : public ScratchDir {};
 
 TEST_F(InputFileTest, ThreadsReadAnyRangeAtOnce) {
@@ -62,7 +73,7 @@ TEST_F(InputFileTest, ThreadsReadAnyRangeAtOnce) {
     }
     EXPECT_EQ(mismatches, std::vector<int>(4, 0));
     EXPECT_EQ(read_range(in, content.size(), 0), Bytes{});
-    EXPECT_THROW(read_range(in, content.size() - 1, 2), std::out_of_range);
+    expect_internal_error([&] { read_range(in, content.size() - 1, 2); });
 }
 
 TEST_F(InputFileTest, AFileThatShrinksIsReportedAtTheRead) {
@@ -163,7 +174,7 @@ TEST_F(InputFileTest, APipeIsRefusedAtItsStartAndItsWaitsEndWithACancel) {
                                       .start_size = 3,
                                       .check_start = [](ByteView first) {
                                           if (!std::ranges::equal(first, test::bytes_of("ZUV"))) {
-                                              throw Error("no magic");
+                                              throw Error(ErrorKind::corrupt, "no magic");
                                           }
                                       }});
         });
@@ -197,7 +208,7 @@ TEST(InputFileInMemory, ReadsTheBytesItWasGiven) {
     const InputFile in{ByteView(content)};
     EXPECT_EQ(in.size(), 1000U);
     EXPECT_EQ(read_range(in, 10, 990), Bytes(content.begin() + 10, content.end()));
-    EXPECT_THROW(read_range(in, 1000, 1), std::out_of_range);
+    expect_internal_error([&] { read_range(in, 1000, 1); });
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ TEST_F(OutputFileTest, WithoutProcTheTemporaryFileIsNamedAndPrivate) {
         if (::unshare(CLONE_NEWNS) != 0 ||
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
-            throw Error("skip: no mount namespace");
+            throw Error(ErrorKind::internal, "skip: no mount namespace");
         }
         ::umask(027);
         const auto temporary_names = [&] {
@@ -194,14 +194,14 @@ TEST_F(OutputFileTest, WithoutProcTheTemporaryFileIsNamedAndPrivate) {
         {
             OutputFile dropped(dir_ / "out.exe");
             if (temporary_names().size() != 1) {
-                throw Error("no named temporary file");
+                throw Error(ErrorKind::internal, "no named temporary file");
             }
         }
         OutputFile out(dir_ / "out.exe");
         out.write(test::code_like_bytes(70000, 2));
         const std::vector<std::string> temporary = temporary_names();
         if (temporary.size() != 1 || (status_of(dir_ / temporary[0]).st_mode & 0777) != 0600) {
-            throw Error("the temporary file is not the one private file");
+            throw Error(ErrorKind::internal, "the temporary file is not the one private file");
         }
         out.commit();
         write_whole(dir_ / "new.exe", test::code_like_bytes(10, 3));
@@ -330,7 +330,7 @@ void make_hostile_move() { EXPECT_EQ(error_in_child(Identity::nobody, hostile_mo
 
 void must(int result, const char* step) {
     if (result != 0) {
-        throw Error(std::string("the hostile move failed: ") + step);
+        throw Error(ErrorKind::internal, std::string("the hostile move failed: ") + step);
     }
 }
 
@@ -473,7 +473,7 @@ TEST_F(OutputFileTest, TheFirstWriteFailureIsTheOneReported) {
         setrlimit(RLIMIT_FSIZE, &limit);
         out.write(test::code_like_bytes(3000, 4));
         if (out.size() != 9000) {
-            throw Error("size() counts only the bytes kept");
+            throw Error(ErrorKind::internal, "size() counts only the bytes kept");
         }
         out.commit();
     });

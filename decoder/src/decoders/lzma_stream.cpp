@@ -75,6 +75,21 @@ const char* describe(lzma_ret ret) {
     }
 }
 
+ErrorKind kind_of(lzma_ret ret) {
+    switch (ret) {
+        case LZMA_FORMAT_ERROR:
+        case LZMA_DATA_ERROR:
+        case LZMA_BUF_ERROR:
+            return ErrorKind::corrupt;
+        case LZMA_OPTIONS_ERROR:
+            return ErrorKind::unsupported;
+        case LZMA_MEM_ERROR:
+            return ErrorKind::memory;
+        default:
+            return ErrorKind::internal;
+    }
+}
+
 // Why a pass ended without its stream's end.
 struct PassFailure {
     lzma_ret ret;
@@ -200,18 +215,19 @@ std::optional<PassFailure> decode_one_stream(lzma_stream& strm, PassInput& in, D
 
 [[noreturn]] void fail_run(const PassFailure& failure, const DecoderContext& ctx) {
     if (failure.needed != 0) {
-        throw Error("Not enough memory to decode the LZMA stream: its dictionary needs " +
-                    readable_size(failure.needed) + ", and this machine gives a run at most " +
-                    readable_size(ctx.memory().limit()));
+        throw Error(ErrorKind::memory,
+                    "Not enough memory to decode the LZMA stream: its dictionary needs " +
+                        readable_size(failure.needed) + ", and this machine gives a run at most " +
+                        readable_size(ctx.memory().limit()));
     }
-    throw Error(describe(failure.ret));
+    throw Error(kind_of(failure.ret), describe(failure.ret));
 }
 
 }  // namespace
 
 void decode_pattern4_lzma_pieces(PayloadPieces& payload, DecodeBuffer& out, DecoderContext& ctx) {
     if (payload.size() == 0) {
-        throw Error("LZMA stream is empty");
+        throw Error(ErrorKind::corrupt, "LZMA stream is empty");
     }
     if (!ctx.lzma) {
         ctx.lzma.reset(new LzmaState);

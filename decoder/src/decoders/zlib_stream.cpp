@@ -27,7 +27,7 @@ namespace zuv {
 struct ZlibState {
     ZlibState() {
         if (inflateInit(&strm) != Z_OK) {
-            throw Error("Not enough memory to start a zlib decoder");
+            throw Error(ErrorKind::memory, "Not enough memory to start a zlib decoder");
         }
     }
     ZlibState(const ZlibState&) = delete;
@@ -53,8 +53,8 @@ ZlibState& zlib_state(DecoderContext& ctx) {
 }
 
 [[noreturn]] void fail_corrupt(const z_stream& strm) {
-    throw Error(std::string("zlib stream is corrupt: ") +
-                (strm.msg != nullptr ? strm.msg : "invalid data"));
+    throw Error(ErrorKind::corrupt, std::string("zlib stream is corrupt: ") +
+                                        (strm.msg != nullptr ? strm.msg : "invalid data"));
 }
 
 // Deflate rarely beats 4:1 on executables.
@@ -104,7 +104,7 @@ void stream_inflate(PayloadPieces& payload, DecodeBuffer& out, z_stream& strm) {
             }
             ret = inflate(&strm, Z_NO_FLUSH);
             if (ret == Z_BUF_ERROR && strm.avail_in == 0 && piece.empty() && payload.done()) {
-                throw Error("zlib stream is truncated");
+                throw Error(ErrorKind::corrupt, "zlib stream is truncated");
             }
         }
         out.shrink_to(out.size() - strm.avail_out);
@@ -117,9 +117,9 @@ void stream_inflate(PayloadPieces& payload, DecodeBuffer& out, z_stream& strm) {
                 step = std::min(step * 2, MAX_STEP);
                 continue;
             case Z_NEED_DICT:
-                throw Error("zlib stream needs a preset dictionary");
+                throw Error(ErrorKind::unsupported, "zlib stream needs a preset dictionary");
             case Z_MEM_ERROR:
-                throw Error("Not enough memory to inflate the zlib stream");
+                throw Error(ErrorKind::memory, "Not enough memory to inflate the zlib stream");
             default:
                 fail_corrupt(strm);
         }
@@ -130,7 +130,7 @@ void stream_inflate(PayloadPieces& payload, DecodeBuffer& out, z_stream& strm) {
 
 void decode_pattern3_zlib(ByteView comp, DecodeBuffer& out, DecoderContext& ctx) {
     if (comp.empty()) {
-        throw Error("zlib stream is empty");
+        throw Error(ErrorKind::corrupt, "zlib stream is empty");
     }
     ZlibState& state = zlib_state(ctx);
     if (!try_fast_inflate(comp, out, state.fast)) {
@@ -146,7 +146,7 @@ void decode_pattern7_zero_plus_zlib(ByteView comp, DecodeBuffer& out, DecoderCon
 // The fast inflater needs the whole stream: a payload in pieces goes to zlib.
 void decode_pattern3_zlib_pieces(PayloadPieces& payload, DecodeBuffer& out, DecoderContext& ctx) {
     if (payload.size() == 0) {
-        throw Error("zlib stream is empty");
+        throw Error(ErrorKind::corrupt, "zlib stream is empty");
     }
     stream_inflate(payload, out, zlib_state(ctx).strm);
 }

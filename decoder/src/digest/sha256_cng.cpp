@@ -20,7 +20,7 @@ namespace {
 
 constexpr ULONG digest_size = 32;
 
-[[noreturn]] void fail() { throw Error("SHA-256 failed"); }
+[[noreturn]] void fail() { throw Error(ErrorKind::internal, "SHA-256 failed"); }
 
 void check(NTSTATUS status) {
     if (!BCRYPT_SUCCESS(status)) {
@@ -49,7 +49,7 @@ BCRYPT_ALG_HANDLE sha256_algorithm() {
     };
     static const Provider provider;
     if (provider.handle == nullptr) {
-        throw Error("SHA-256 is not available");
+        throw Error(ErrorKind::internal, "SHA-256 is not available");
     }
     return provider.handle;
 }

@@ -19,12 +19,12 @@ struct MdFree {
 const EVP_MD* sha256_md() {
     static const std::unique_ptr<EVP_MD, MdFree> md(EVP_MD_fetch(nullptr, "SHA256", nullptr));
     if (!md) {
-        throw Error("SHA-256 is not available");
+        throw Error(ErrorKind::internal, "SHA-256 is not available");
     }
     return md.get();
 }
 
-[[noreturn]] void fail() { throw Error("SHA-256 failed"); }
+[[noreturn]] void fail() { throw Error(ErrorKind::internal, "SHA-256 failed"); }
 
 }  // namespace
 

@@ -221,7 +221,8 @@ bool in_proc(int folder) {
 }
 
 [[noreturn]] void throw_changed(const fs::path& target) {
-    throw file_error(FileAccess::write, target, "the file at this path changed during the run");
+    throw file_error(FileAccess::write, target, "the file at this path changed during the run",
+                     ErrorKind::changed);
 }
 
 // A path that ends in a separator names a folder, or nothing that can be

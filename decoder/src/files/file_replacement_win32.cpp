@@ -62,7 +62,8 @@ void refuse_if_protected(const fs::path& target, DWORD attributes) {
 }
 
 [[noreturn]] void throw_changed(const fs::path& target) {
-    throw file_error(FileAccess::write, target, "the file at this path changed during the run");
+    throw file_error(FileAccess::write, target, "the file at this path changed during the run",
+                     ErrorKind::changed);
 }
 
 // The layout of ntdll's FILE_LINK_INFORMATION and FILE_RENAME_INFORMATION:

@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 [[noreturn]] void throw_shrank(const fs::path& path) {
-    throw file_error(FileAccess::read, path, "the file shrank while it was read");
+    throw file_error(FileAccess::read, path, "the file shrank while it was read",
+                     ErrorKind::changed);
 }
 
 // A pipe or a device is read whole at open, into pieces of a fixed size:
@@ -109,7 +110,8 @@ std::uint64_t InputFile::size() const { return impl_->size; }
 
 void InputFile::read_at(std::uint64_t offset, std::span<std::uint8_t> dst) const {
     if (offset > impl_->size || dst.size() > impl_->size - offset) {
-        throw std::out_of_range("a read past the archive's size at the start of the run");
+        throw Error(ErrorKind::internal,
+                    "Internal error: a read past the archive's size at the start of the run");
     }
     if (!impl_->pieces.empty()) {
         while (!dst.empty()) {

@@ -7,14 +7,20 @@ std::string path_text(const std::filesystem::path& path) {
     return {text.begin(), text.end()};
 }
 
-Error file_error(FileAccess access, const std::filesystem::path& path, std::string_view reason) {
+Error file_error(FileAccess access, const std::filesystem::path& path, std::string_view reason,
+                 ErrorKind kind) {
     const char* verb = access == FileAccess::read ? "Cannot read '" : "Cannot write '";
-    return Error(verb + path_text(path) + "': " + std::string(reason));
+    return Error(kind, verb + path_text(path) + "': " + std::string(reason));
+}
+
+Error file_error(FileAccess access, const std::filesystem::path& path, std::string_view reason) {
+    return file_error(access, path, reason,
+                      access == FileAccess::read ? ErrorKind::read : ErrorKind::write);
 }
 
 Error file_error(FileAccess access, const std::filesystem::path& path,
                  const std::error_code& error) {
-    return file_error(access, path, reason_text(error));
+    return file_error(access, path, reason_text(error), kind_of(access, error));
 }
 
 void throw_read_error(const std::filesystem::path& path) {

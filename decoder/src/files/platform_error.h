@@ -25,6 +25,12 @@ std::error_code last_system_error();
 // page) and without the final period and line break.
 std::string reason_text(const std::error_code& error);
 
+// What kind of failure `error` is when it ends an access
+// (platform_error_posix.cpp, platform_error_win32.cpp).
+ErrorKind kind_of(FileAccess access, const std::error_code& error);
+
+Error file_error(FileAccess access, const std::filesystem::path& path, std::string_view reason,
+                 ErrorKind kind);
 Error file_error(FileAccess access, const std::filesystem::path& path, std::string_view reason);
 Error file_error(FileAccess access, const std::filesystem::path& path,
                  const std::error_code& error);

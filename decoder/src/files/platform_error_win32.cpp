@@ -10,6 +10,34 @@ std::error_code last_system_error() {
     return {static_cast<int>(::GetLastError()), std::system_category()};
 }
 
+ErrorKind kind_of(FileAccess access, const std::error_code& error) {
+    if (error.category() != std::system_category()) {
+        // A reason given as std::errc.
+        if (error == std::errc::not_enough_memory) {
+            return ErrorKind::memory;
+        }
+        if (error == std::errc::permission_denied) {
+            return ErrorKind::permission;
+        }
+    } else {
+        switch (static_cast<DWORD>(error.value())) {
+            case ERROR_DISK_FULL:
+            case ERROR_HANDLE_DISK_FULL:
+            case ERROR_FILE_TOO_LARGE:
+                return ErrorKind::no_space;
+            case ERROR_ACCESS_DENIED:
+            case ERROR_WRITE_PROTECT:
+                return ErrorKind::permission;
+            case ERROR_NOT_ENOUGH_MEMORY:
+            case ERROR_OUTOFMEMORY:
+                return ErrorKind::memory;
+            default:
+                break;
+        }
+    }
+    return access == FileAccess::read ? ErrorKind::read : ErrorKind::write;
+}
+
 std::string reason_text(const std::error_code& error) {
     if (error.category() != std::system_category()) {
         return error.message();

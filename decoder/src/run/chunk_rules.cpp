@@ -50,14 +50,14 @@ std::string_view record_line(const RecordHeader& record, LineBuffer& buffer) {
 const PatternEntry& pattern_of(const RecordHeader& record) {
     const PatternEntry& entry = PATTERN_DECODERS[record.pattern_id];
     if (entry.decode == nullptr) {
-        throw Error(std::to_string(record.pattern_id));
+        throw Error(ErrorKind::unsupported, std::to_string(record.pattern_id));
     }
     return entry;
 }
 
 void check_chunk(const RecordHeader& record, const ChunkHash& actual) {
     if (record.hash_length != actual.size() || actual != record.hash_stored) {
-        throw Error("Chunk hash mismatch");
+        throw Error(ErrorKind::corrupt, "Chunk hash mismatch");
     }
 }
 

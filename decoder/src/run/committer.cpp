@@ -86,7 +86,7 @@ void Committer::commit(Batch& batch, bool first_logged) {
                 std::rethrow_exception(batch.failure);
             default:
                 progress_.check_cancel();  // left undecoded by a cancel
-                throw Error("Internal error: a record was not decoded");
+                throw Error(ErrorKind::internal, "Internal error: a record was not decoded");
         }
     }
     write_held(held);

@@ -36,7 +36,7 @@ void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem:
         }
         output.commit();
     } catch (const std::bad_alloc&) {
-        throw Error("Not enough memory to restore the archive");
+        throw Error(ErrorKind::memory, "Not enough memory to restore the archive");
     }
     log("Decompression complete!");
 }

@@ -24,7 +24,7 @@ unsigned workers_for(unsigned threads) {
 
 void check_magic(ByteView start) {
     if (!std::ranges::equal(start, MAGIC)) {
-        throw Error("Invalid ZUV header");
+        throw Error(ErrorKind::corrupt, "Invalid ZUV header");
     }
 }
 

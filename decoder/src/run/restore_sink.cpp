@@ -12,7 +12,9 @@ namespace {
 // small share of the output (4 bytes a MiB).
 constexpr std::uint64_t CHECKED_BLOCK = std::uint64_t{1} << 20;
 
-[[noreturn]] void throw_changed() { throw Error("The archive changed while it was restored"); }
+[[noreturn]] void throw_changed() {
+    throw Error(ErrorKind::changed, "The archive changed while it was restored");
+}
 
 }  // namespace
 
