@@ -66,10 +66,13 @@ Bytes restore_in_two_passes(ByteView archive) {
     const InputFile input(archive);
     const LogSink quiet = [](std::string_view) {};
     CheckedOutput checked;
-    restore_archive(input, {.learn = &checked}, quiet,
+    LearningSink learning(checked);
+    restore_archive(input, learning, quiet,
                     {.threads = 1, .memory_limit = MEMORY_LIMIT, .window = window_of(archive)});
     Bytes written;
-    restore_archive(input, {.memory = &written, .follow = &checked}, quiet,
+    MemorySink memory(written);
+    FollowingSink following(checked, memory);
+    restore_archive(input, following, quiet,
                     {.threads = 1, .memory_limit = MEMORY_LIMIT, .window = window_of(archive, 5)});
     return written;
 }

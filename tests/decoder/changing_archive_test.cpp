@@ -57,8 +57,8 @@ TEST(ChangingArchive, APayloadChangedAfterItsRecordWasCutFailsTheRun) {
             };
             std::string error;
             try {
-                restore_archive(input, {.memory = &restored}, log,
-                                {.threads = threads, .window = WINDOW});
+                MemorySink sink(restored);
+                restore_archive(input, sink, log, {.threads = threads, .window = WINDOW});
             } catch (const Error& e) {
                 error = e.what();
             }
@@ -86,27 +86,32 @@ TEST(ChangingArchive, TheWritingRunOfADeviceWritesOnlyWhatTheCheckingRunChecked)
     for (const unsigned threads : {1U, 2U}) {
         const RunOptions options{.threads = threads, .window = WINDOW};
         CheckedOutput checked;
+        LearningSink learning(checked);
         restore_archive(
-            input, {.learn = &checked}, [](std::string_view) {}, options);
+            input, learning, [](std::string_view) {}, options);
         EXPECT_EQ(checked.size, a.size());
 
         Bytes written;
+        MemorySink memory(written);
+        FollowingSink following(checked, memory);
         restore_archive(
-            input, {.memory = &written, .follow = &checked}, [](std::string_view) {}, options);
+            input, following, [](std::string_view) {}, options);
         EXPECT_EQ(written, a);
     }
 
     // The ninth chunk (in the third block of a MiB) becomes another valid
     // chunk of the same size.
     CheckedOutput checked;
-    restore_archive(input, {.learn = &checked}, [](std::string_view) {}, {.window = WINDOW});
+    LearningSink learning(checked);
+    restore_archive(input, learning, [](std::string_view) {}, {.window = WINDOW});
     records[8] = chunk(0, ByteView(b).subspan(0, 256 << 10));
     const Bytes changed = build_archive(records);
     std::copy(changed.begin(), changed.end(), archive.begin());
     Bytes written;
+    MemorySink memory(written);
+    FollowingSink following(checked, memory);
     try {
-        restore_archive(input, {.memory = &written, .follow = &checked}, [](std::string_view) {},
-                        {.window = WINDOW});
+        restore_archive(input, following, [](std::string_view) {}, {.window = WINDOW});
         ADD_FAILURE() << "the changed archive was written";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "The archive changed while it was restored");
@@ -141,8 +146,8 @@ TEST_F(ChangingArchiveFile, ACutShortDuringTheRunFailsWithTheReadError) {
             std::string error;
             Bytes restored;
             try {
-                restore_archive(input, {.memory = &restored}, log,
-                                {.threads = threads, .window = WINDOW});
+                MemorySink sink(restored);
+                restore_archive(input, sink, log, {.threads = threads, .window = WINDOW});
             } catch (const Error& e) {
                 error = e.what();
             }

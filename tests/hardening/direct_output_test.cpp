@@ -93,11 +93,13 @@ TEST_F(DirectOutput, AChunkOnlyTheWritingRunStreamsIsCutAsTheCheckingRunCutIt) {
     const LogSink quiet = [](std::string_view) {};
 
     CheckedOutput checked;
-    restore_archive(input, {.learn = &checked}, quiet, {.threads = 1, .window = 16 << 20});
+    LearningSink learning(checked);
+    restore_archive(input, learning, quiet, {.threads = 1, .window = 16 << 20});
     Bytes written;
+    MemorySink memory(written);
+    FollowingSink following(checked, memory);
     EXPECT_EQ(test::error_text([&] {
-                  restore_archive(input, {.memory = &written, .follow = &checked}, quiet,
-                                  {.threads = 1, .window = 1 << 20});
+                  restore_archive(input, following, quiet, {.threads = 1, .window = 1 << 20});
               }),
               "");
     EXPECT_EQ(written, test::concat({first, tail}));

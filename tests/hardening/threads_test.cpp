@@ -1,15 +1,20 @@
 // A run that cannot start the threads it asks for decodes on the threads it
-// has, the calling thread at the least, and gives the same result.
+// has, the calling thread at the least, and gives the same result; one that
+// may start many takes no more memory than one with few.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 #include "run/restore.h"
+#include "sanitizers.h"
+#include "scratch_dir.h"
 #include "zuv_encoder.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -53,6 +58,62 @@ TEST(ThreadsDeathTest, NoThreadToSpareStillRestores) {
         SCOPED_TRACE(processes);
         EXPECT_EXIT(restore_under_process_limit(processes, archive, expected),
                     ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// Peak resident memory of a child that checks `archive` with `threads`
+// threads and writes nothing, or 0 when the run failed.
+std::size_t peak_memory_of_check(const std::filesystem::path& archive, unsigned threads) {
+    const pid_t child = fork();
+    if (child == 0) {
+        try {
+            const InputFile input(archive, {});
+            CheckedOutput checked;
+            LearningSink sink(checked);
+            restore_archive(input, sink, [](std::string_view) {}, {.threads = threads});
+            std::_Exit(0);
+        } catch (...) {
+            std::_Exit(1);
+        }
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(usage.ru_maxrss) * 1024;  // ru_maxrss is in KiB
+}
+
+class ThreadsMemory : public test::ScratchDir {};
+
+TEST_F(ThreadsMemory, ManyThreadsTakeNoMoreMemoryThanTheBudget) {
+    if (test::UNDER_ASAN) {
+        GTEST_SKIP() << "AddressSanitizer's shadow memory hides the run's own";
+    }
+    constexpr std::size_t MiB = std::size_t{1} << 20;
+    // 300 zlib chunks of 4 MB, each a batch's window nearly full, written a
+    // record at a time so that the children start small.
+    const Bytes one = test::build_archive({test::chunk(3, test::code_like_bytes(4'000'000))});
+    {
+        std::ofstream file(dir_ / "big.zuv", std::ios::binary);
+        const auto write = [&](ByteView bytes) {
+            file.write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
+        };
+        write(one);
+        for (int i = 1; i < 300; ++i) {
+            write(ByteView(one).subspan(7));  // the record without the archive header
+        }
+    }
+    // Slot windows for the whole run, the calling thread's large-chunk window
+    // and the program itself, with margin.
+    constexpr std::size_t BOUND = 120 * MiB;
+    for (const unsigned threads : {2U, 64U}) {
+        SCOPED_TRACE(threads);
+        const std::size_t peak = peak_memory_of_check(dir_ / "big.zuv", threads);
+        EXPECT_GT(peak, 0U);
+        EXPECT_LT(peak, BOUND) << "peak " << peak / MiB << " MiB";
     }
 }
 #endif

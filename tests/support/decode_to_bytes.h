@@ -8,8 +8,8 @@
 #include "decoders/decoder_context.h"
 #include "decoders/memory_limit.h"
 #include "decoders/pattern_decoders.h"
-#include "run/chunk_stream.h"
-#include "run/restore_sink.h"
+#include "run/delivering_sinks.h"
+#include "run/large_chunk_writer.h"
 #include "run/run_progress.h"
 
 namespace zuv::test {
@@ -59,13 +59,13 @@ inline Bytes decode_streaming(ChunkDecoder decoder, ByteView comp, std::size_t w
     MemoryLimit memory(memory_limit);
     DecoderContext ctx(memory, true);
     Bytes restored;
-    RestoreSink output({.memory = &restored});
+    MemorySink sink(restored);
     const RunHooks hooks;
     RunProgress progress(hooks, comp.size());
-    ChunkStream stream(output, progress);
+    LargeChunkWriter writer(sink, progress);
     DecodeBuffer out(window);
-    out.stream_to(&stream);
-    stream.begin({});
+    out.drain_to(&writer);
+    writer.begin({});
     const auto entry = std::ranges::find(PATTERN_DECODERS, decoder, &PatternEntry::decode);
     if (entry != PATTERN_DECODERS.end() && entry->decode_pieces != nullptr) {
         PiecesOf payload(comp, ODD_PIECE);

@@ -1,4 +1,4 @@
-// Where a DecodeBuffer hands the bytes of a chunk too large for its window.
+// Where a DecodeBuffer drains the bytes of a chunk too large for its window.
 // The run implements it; decoders and their buffers know only this, so the
 // dependency runs from the run down to the decoders and never back up.
 #pragma once
@@ -17,10 +17,10 @@ class ChunkSink {
     // The next decoded bytes; `input_consumed` is how far into the payload
     // the decoder has read.
     virtual void take(ByteView bytes, std::uint64_t input_consumed) = 0;
-    // Remembers this point of the chunk; rewind_to_snapshot() comes back to
+    // Remembers this point of the chunk; drop_back_to_mark() comes back to
     // it (an LZMA pass that fails after others).
-    virtual void snapshot() = 0;
-    virtual void rewind_to_snapshot() = 0;
+    virtual void mark() = 0;
+    virtual void drop_back_to_mark() = 0;
 
   protected:
     ChunkSink() = default;

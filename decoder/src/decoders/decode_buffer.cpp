@@ -27,7 +27,7 @@ DecodeBuffer::DecodeBuffer(DecodeBuffer&& other) noexcept
       mark_(other.mark_),
       mark_pending_(std::exchange(other.mark_pending_, false)),
       input_consumed_(other.input_consumed_),
-      stream_(std::exchange(other.stream_, nullptr)) {}
+      sink_(std::exchange(other.sink_, nullptr)) {}
 
 DecodeBuffer& DecodeBuffer::operator=(DecodeBuffer&& other) noexcept {
     if (this != &other) {
@@ -39,7 +39,7 @@ DecodeBuffer& DecodeBuffer::operator=(DecodeBuffer&& other) noexcept {
         mark_ = other.mark_;
         mark_pending_ = std::exchange(other.mark_pending_, false);
         input_consumed_ = other.input_consumed_;
-        stream_ = std::exchange(other.stream_, nullptr);
+        sink_ = std::exchange(other.sink_, nullptr);
     }
     return *this;
 }
@@ -49,6 +49,11 @@ DecodeBuffer::~DecodeBuffer() = default;
 void DecodeBuffer::reallocate(std::size_t capacity) {
     auto* grown = static_cast<std::uint8_t*>(std::realloc(data_.get(), capacity));
     if (grown == nullptr) {
+        // A batch's buffer leaves the chunk to the committing thread, whose
+        // buffer, a window at most, is its last chance.
+        if (sink_ == nullptr) {
+            throw DeferToCommitter{};
+        }
         throw std::bad_alloc();
     }
     static_cast<void>(data_.release());
@@ -61,9 +66,9 @@ void DecodeBuffer::make_room(std::size_t n) {
         return;
     }
     if (n > window_ - std::min(window_, size_)) {
-        // The window is full: hand its bytes on, or let the committing
-        // thread decode this chunk as a stream.
-        if (stream_ == nullptr) {
+        // The window is full: drain its bytes, or let the committing
+        // thread decode this chunk as a large one.
+        if (sink_ == nullptr) {
             throw DeferToCommitter{};
         }
         flush();
@@ -86,7 +91,7 @@ std::uint8_t* DecodeBuffer::grow(std::size_t n) {
 std::span<std::uint8_t> DecodeBuffer::grow_up_to(std::size_t want) {
     want = std::max<std::size_t>(want, 1);
     if (size_ >= window_) {
-        flush();  // hands the window on, or throws
+        flush();  // drains the window, or throws
     }
     const std::size_t n = std::min(want, window_ - size_);
     return {grow(n), n};
@@ -118,25 +123,25 @@ void DecodeBuffer::drop_back_to(std::uint64_t total) {
         size_ = static_cast<std::size_t>(total - flushed_);
         return;
     }
-    // Only the last mark lies among the bytes handed on.
-    stream_->rewind_to_snapshot();
+    // Only the last mark lies among the bytes drained.
+    sink_->drop_back_to_mark();
     flushed_ = total;
     size_ = 0;
 }
 
 void DecodeBuffer::flush() {
-    if (stream_ == nullptr) {
+    if (sink_ == nullptr) {
         throw DeferToCommitter{};
     }
     const ByteView held = view();
     if (mark_pending_ && mark_ >= flushed_ && mark_ - flushed_ <= size_) {
         const auto split = static_cast<std::size_t>(mark_ - flushed_);
-        stream_->take(held.first(split), input_consumed_);
-        stream_->snapshot();
-        stream_->take(held.subspan(split), input_consumed_);
+        sink_->take(held.first(split), input_consumed_);
+        sink_->mark();
+        sink_->take(held.subspan(split), input_consumed_);
         mark_pending_ = false;
     } else {
-        stream_->take(held, input_consumed_);
+        sink_->take(held, input_consumed_);
     }
     flushed_ += size_;
     size_ = 0;
@@ -147,7 +152,7 @@ void DecodeBuffer::clear() {
     flushed_ = 0;
     mark_pending_ = false;
     input_consumed_ = 0;
-    stream_ = nullptr;
+    sink_ = nullptr;
 }
 
 }  // namespace zuv

@@ -1,14 +1,14 @@
 // Where a chunk decoder writes the chunk.
 //
 // A buffer holds at most its window of bytes. Past the window it either
-// hands what it holds to a ChunkSink and starts again at its beginning
-// (streaming, for chunks of any size), or, without a stream, throws
-// DeferToCommitter (defer_to_committer.h). Memory is reused between chunks,
-// so a warm buffer costs no page faults.
+// drains what it holds into a ChunkSink and starts again at its beginning
+// (a large chunk, of any size), or, without a sink, throws DeferToCommitter
+// (defer_to_committer.h), as it does when its memory cannot grow. Memory is
+// reused between chunks, so a warm buffer costs no page faults.
 //
 // Decoders append with grow()/grow_up_to() and write through the returned
 // pointer; pointers stay valid until the next call that grows the buffer.
-// A growing call may first hand the bytes held to the stream, so size()
+// A growing call may first drain the bytes held into the sink, so size()
 // taken before it is stale afterwards: keep positions as total().
 #pragma once
 
@@ -39,15 +39,15 @@ class DecodeBuffer {
     [[nodiscard]] ByteView view(std::size_t from = 0) const {
         return ByteView(data_.get(), size_).subspan(from);
     }
-    // Bytes produced since the last clear(), those handed to the stream
+    // Bytes produced since the last clear(), those drained into the sink
     // included.
     [[nodiscard]] std::uint64_t total() const { return flushed_ + size_; }
 
     // Adds `n` uninitialised bytes at the end and returns where they start.
-    // May first hand the bytes held to the stream.
+    // May first drain the bytes held into the sink.
     std::uint8_t* grow(std::size_t n);
     // Adds between 1 and `want` uninitialised bytes (as many as fit before
-    // the window is full, after handing the bytes held to the stream if
+    // the window is full, after draining the bytes held into the sink if
     // none fit) and returns them.
     std::span<std::uint8_t> grow_up_to(std::size_t want);
     // Drops the bytes held past `new_size` (which must not exceed size()).
@@ -59,8 +59,8 @@ class DecodeBuffer {
     // One mark at a time: a new one replaces the last.
     std::uint64_t mark();
     // Takes output back until total() is `total`, which is either within
-    // the bytes held or the last mark, reaching into the stream when the
-    // bytes were handed on: an LZMA pass that fails after others.
+    // the bytes held or the last mark, reaching into the sink when the
+    // bytes were drained: an LZMA pass that fails after others.
     void drop_back_to(std::uint64_t total);
     // How many times drop_back_to() has taken bytes back, ever: a chunk
     // whose decoding changed it gave bytes that are not part of it.
@@ -70,15 +70,15 @@ class DecodeBuffer {
     // long chunk; decoders report it on their slower paths.
     void note_input(std::uint64_t consumed) { input_consumed_ = consumed; }
 
-    // Empty again, without a stream; keeps the memory.
+    // Empty again, without a sink; keeps the memory.
     void clear();
-    // From now on, bytes that do not fit go to `stream` (nullptr: none).
-    void stream_to(ChunkSink* stream) { stream_ = stream; }
-    // Hands every byte held to the stream.
+    // From now on, bytes that do not fit go to `sink` (nullptr: none).
+    void drain_to(ChunkSink* sink) { sink_ = sink; }
+    // Drains every byte held into the sink.
     void flush();
 
   private:
-    // Makes room for `n` more bytes: hands on or throws when the window is
+    // Makes room for `n` more bytes: drains or throws when the window is
     // full, grows the allocation when it is not.
     void make_room(std::size_t n);
     void reallocate(std::size_t capacity);
@@ -92,10 +92,10 @@ class DecodeBuffer {
     std::size_t window_;
     std::uint64_t flushed_ = 0;
     std::uint64_t mark_ = 0;
-    bool mark_pending_ = false;  // the stream has not yet taken a snapshot at mark_
+    bool mark_pending_ = false;  // the sink has not yet taken a mark at mark_
     std::uint64_t input_consumed_ = 0;
     std::uint64_t drops_ = 0;
-    ChunkSink* stream_ = nullptr;
+    ChunkSink* sink_ = nullptr;
 };
 
 }  // namespace zuv

@@ -7,7 +7,7 @@
 // decoder calls give_back() once it is done, before anything else looks at
 // the buffer. Growing takes a batch where the buffer's window allows and
 // falls back to exactly what is asked for, which the buffer makes room for
-// by handing its bytes on.
+// by draining its bytes.
 #pragma once
 
 #include <cstddef>
@@ -35,9 +35,9 @@ void give_back(DecodeBuffer& out, DecodeSpace space);
 
 // Gives back the unused room and returns at least `n` bytes of new room,
 // a batch in proportion to the output so far where the buffer's window allows.
-// A request larger than the window is granted whole; a full window is handed
-// on as DecodeBuffer::grow does (DeferToCommitter without a stream), and
-// std::bad_alloc comes from a failed allocation.
+// A request larger than the window is granted whole; a full window is
+// drained as DecodeBuffer::grow does (DeferToCommitter without a sink, as
+// for a failed allocation).
 DecodeSpace make_room(DecodeBuffer& out, DecodeSpace space, std::size_t n);
 
 }  // namespace zuv

@@ -1,12 +1,13 @@
-// The one way a decoder says "not on this thread".
+// The one way a decoder says "not in this batch".
 //
-// Who throws it: only a decoding that runs on a worker, into a batch's
-// buffer, when the chunk could go on only with what the committing thread
-// has: a stream to hand a full window to (DecodeBuffer, without one) or the
-// right to wait for memory other threads hold (an LZMA pass, on a thread
-// that may not wait). Who catches it: the pipeline, which then leaves the
+// Who throws it: only a decoding into a batch's buffer, when the chunk
+// could go on only with what the committing thread has for a large chunk:
+// a sink to drain a full window into, or memory for a buffer that cannot
+// grow (DecodeBuffer, without a sink), or the right to wait for memory
+// other threads hold (an LZMA pass, on a thread that may not wait). Who
+// catches it: the record job (run/record_job.cpp), which then leaves the
 // chunk to the committing thread. It is not an Error and never reaches the
-// user; the committing thread's own decoding never throws it.
+// user; a large chunk's decoding never throws it.
 #pragma once
 
 namespace zuv {

@@ -1,5 +1,7 @@
 #include <new>
 
+#include "run/checked_output.h"
+#include "run/delivering_sinks.h"
 #include "run/restore.h"
 
 namespace zuv {
@@ -20,13 +22,17 @@ void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem:
         if (output.writes_directly()) {
             // A device or pipe cannot be put back: every chunk is checked in a
             // run that writes nothing before a second run writes exactly
-            // what the first one checked (run/restore_sink.h).
+            // what the first one checked (run/checked_output.h).
             CheckedOutput checked;
-            restore_archive(archive, {.learn = &checked}, log, options);
+            LearningSink learning(checked);
+            restore_archive(archive, learning, log, options);
+            FileSink file(output);
+            FollowingSink following(checked, file);
             restore_archive(
-                archive, {.file = &output, .follow = &checked}, [](std::string_view) {}, options);
+                archive, following, [](std::string_view) {}, options);
         } else {
-            restore_archive(archive, {.file = &output}, log, options);
+            FileSink file(output);
+            restore_archive(archive, file, log, options);
         }
         if (hooks.finishing) {
             hooks.finishing();

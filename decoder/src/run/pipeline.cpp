@@ -3,27 +3,21 @@
 // Records are cut from the archive in batches of a share of the window. A
 // batch's bytes are read into an input buffer of its own by the thread that
 // then decodes them, and its payloads are decoded from where they were read
-// into an output buffer of its own; both are reused from batch to batch, so
-// a small record costs no allocation, no copy, no lock and no wake-up of its
-// own. This file schedules: it cuts batches and hands them to the threads.
-// The Committer (committer.h) takes them in order on the calling thread: it
-// logs each record's line, writes the chunks and rethrows the first
-// failure.
-//
-// A chunk a batch cannot hold (one that outgrows the window, or a payload
-// larger than half the window, left in the archive) is "large": the
-// committing thread decodes it when its turn comes, as a stream through a
-// window, hashing each piece as it writes it.
+// into a buffer of its own; both are reused from batch to batch, so a small
+// record costs no allocation, no copy, no lock and no wake-up of its own.
+// This file only schedules: it keeps the slots, starts the threads, hands
+// batches out and waits for them. What happens to a record, from its cut to
+// its commit, and which thread may do what, is the record job's
+// (record_job.h).
 //
 // Invariants:
 // - Every byte written is a byte that was hashed where it lies in memory,
-//   and every payload is read from the archive once: a batch's chunks are
-//   hashed in the batch's output (a stored chunk in its input), which is
-//   then written; a large chunk is hashed by the committing thread piece by
-//   piece as it writes it. So whatever happens to the archive during the
-//   run, what is written is what was checked.
-// - At most SLOTS_PER_THREAD batches per thread are out at once, so memory
-//   is bounded by the slots and one streaming window, whatever the output.
+//   and every payload is read from the archive once (record_job.h). So
+//   whatever happens to the archive during the run, what is written is what
+//   was checked.
+// - The slots, each a window of decoded bytes, are one budget for the run,
+//   not a number per thread, so memory is bounded by SLOT_BUDGET and one
+//   large chunk's window whatever the output and the number of cores.
 // - Only the calling thread logs and writes, in record order, so the sink
 //   and the output see exactly what a one-thread run gives them; a record's
 //   error is the same whichever thread met it, as every thread runs the same
@@ -46,51 +40,63 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
-#include <exception>
 #include <mutex>
-#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
 
-#include "run/batch.h"
-#include "run/chunk_rules.h"
-#include "run/committer.h"
+#include "run/record_job.h"
 
 namespace zuv {
 namespace {
 
 // Archive bytes a batch is cut to: enough that a batch of small records
 // costs one hand-out and one write of half a MiB, few enough that threads
-// share the work evenly. With the default window, an eighth of it. The
-// batch's last record takes in what it needs beyond them.
+// share the work evenly. With the default window, an eighth of it.
 constexpr std::size_t BATCH_SHARE = 8;
-constexpr std::size_t BATCH_RECORDS = 4096;
 // Payloads above half the window stay in the archive until they are needed.
 constexpr std::size_t BIG_PAYLOAD_SHARE = 2;
+// The slot windows of a whole run, whatever its threads: twelve slots of
+// the default window, enough that a few threads never wait for one, few
+// enough that a machine of many cores takes no more memory than one of few.
+constexpr std::size_t SLOT_BUDGET = std::size_t{48} << 20;
+// Slots a thread can use at once: the batch it decodes and the one it
+// decoded, waiting for its commit.
 constexpr std::size_t SLOTS_PER_THREAD = 2;
+
+// Within the budget, at least one slot to commit and one to decode.
+std::size_t slot_count(std::size_t window, unsigned workers) {
+    return std::min(std::max<std::size_t>(2, SLOT_BUDGET / std::max<std::size_t>(1, window)),
+                    SLOTS_PER_THREAD * (std::size_t{workers} + 1));
+}
 
 class Pipeline {
   public:
-    Pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& output,
-             const LogSink& log, RunProgress& progress, MemoryLimit& memory, unsigned workers,
-             std::size_t window)
+    Pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& sink, const LogSink& log,
+             RunProgress& progress, MemoryLimit& memory, unsigned workers, std::size_t window)
         : reader_(reader),
           progress_(progress),
-          memory_(memory),
-          batch_bytes_(std::max<std::size_t>(1, window / BATCH_SHARE)),
-          big_payload_(window / BIG_PAYLOAD_SHARE),
+          cut_{.bytes = std::max<std::size_t>(1, window / BATCH_SHARE),
+               .big_payload = window / BIG_PAYLOAD_SHARE},
           own_(memory, true),
-          committer_(archive, output, log, progress, own_.ctx, window) {
-        const std::size_t slots = SLOTS_PER_THREAD * (workers + 1);
+          committer_(archive, sink, log, progress, own_.ctx, window) {
+        const std::size_t slots = slot_count(window, workers);
         slots_.reserve(slots);
         for (std::size_t i = 0; i < slots; ++i) {
             slots_.emplace_back(window);
         }
-        workers_.reserve(workers);
-        for (unsigned i = 0; i < workers; ++i) {
+        // No more workers than there are slots to fill beside the one being
+        // committed. Their states are made here, so that a failure to make
+        // one is the run's.
+        const std::size_t started = std::min<std::size_t>(workers, slots - 1);
+        states_.reserve(started);
+        for (std::size_t i = 0; i < started; ++i) {
+            states_.emplace_back(memory, false);
+        }
+        workers_.reserve(started);
+        for (DecodingThread& state : states_) {
             try {
-                workers_.emplace_back([this] { work(); });
+                workers_.emplace_back([this, &state] { work(state); });
             } catch (const std::system_error&) {
                 break;  // the calling thread does what the missing workers would
             }
@@ -111,12 +117,11 @@ class Pipeline {
 
     void commit_all() {
         for (std::size_t index = 0;; ++index) {
-            bool first_logged = false;
-            Batch* batch = next_to_commit(index, first_logged);
+            Batch* batch = next_to_commit(index);
             if (batch == nullptr) {
                 return;
             }
-            committer_.commit(*batch, first_logged);
+            committer_.commit(*batch);
             {
                 const std::lock_guard lock(mutex_);
                 batch->done = false;
@@ -134,171 +139,74 @@ class Pipeline {
         return !all_handed_out() && handed_out_ < committed_ + slots_.size();
     }
 
-    // Cuts the next batch off the archive into `batch`. Callers hold the
-    // mutex: records are cut in order.
-    void cut(Batch& batch) {
-        batch.records.clear();
-        batch.output.clear();
-        batch.failure = nullptr;
-        reader_.read_into(batch.input, batch_bytes_);
-        try {
-            while (!reader_.at_end() && !reader_.past_first_read() &&
-                   batch.records.size() < BATCH_RECORDS) {
-                // A header that cannot be read ends the batch with its
-                // failure, after the records before it.
-                const RecordHeader header = reader_.next();
-                BatchRecord& record = batch.records.emplace_back();
-                record.header = header;
-                record.outcome = Outcome::Failed;  // should cutting it throw
-                if (stays_in_archive(record.header, big_payload_)) {
-                    // Ends the batch: the reader's later reads append to
-                    // its input, and must not take in this payload.
-                    record.outcome = Outcome::Large;
-                    record.in_archive = true;
-                    break;
-                }
-                record.payload_at = reader_.payload_at(record.header);
-                record.outcome = Outcome::Pending;
-            }
-        } catch (...) {
-            batch.failure = std::current_exception();
-            cut_over_ = true;
-        }
-    }
-
-    // Decodes the batch's records into its output, leaving to the committing
-    // thread those the output cannot hold, then checks them: with small
-    // records each of the two loops keeps its own code in cache, and setting
-    // up a check costs more than the hashing it does.
-    void decode(Batch& batch, DecodingThread& thread) {
-        check_records(batch, thread.sha, decode_records(batch, thread.ctx));
-    }
-
-    // Returns how many records lead the batch before the first one that
-    // failed or was left undecoded by a cancel.
-    std::size_t decode_records(Batch& batch, DecoderContext& ctx) {
-        std::size_t index = 0;
-        for (; index < batch.records.size(); ++index) {
-            BatchRecord& record = batch.records[index];
-            if (progress_.cancelled() || record.outcome == Outcome::Failed) {
-                break;  // a cancel, no decoder, or reading its payload failed
-            }
-            if (record.outcome == Outcome::Large) {
-                continue;
-            }
-            record.out_begin = batch.output.size();
-            try {
-                if (pattern_of(record.header).stored) {
-                    // Checked and written where it was read: no copy.
-                    record.stored = true;
-                } else {
-                    const std::uint64_t drops = batch.output.drops();
-                    decode_into_window(record.header, batch.payload_of(record), batch.output, ctx);
-                    record.out_end = batch.output.size();
-                    record.took_back = batch.output.drops() != drops;
-                }
-                record.outcome = Outcome::Done;
-                continue;
-            } catch (const DeferToCommitter&) {
-            } catch (const std::bad_alloc&) {
-                // Tried again as a stream, in the window's memory.
-            } catch (...) {
-                batch.output.shrink_to(record.out_begin);
-                batch.failure = std::current_exception();
-                record.outcome = Outcome::Failed;
-                break;
-            }
-            batch.output.shrink_to(record.out_begin);
-            record.outcome = Outcome::Large;
-        }
-        return index;
-    }
-
-    // Checks the chunks of the first `count` records. A mismatch is the
-    // batch's failure, ahead of any met by a later record.
-    static void check_records(Batch& batch, Sha256& sha, std::size_t count) {
-        for (std::size_t index = 0; index < count; ++index) {
-            BatchRecord& record = batch.records[index];
-            if (record.outcome != Outcome::Done) {
-                continue;
-            }
-            try {
-                check_in_place(record.header, batch.chunk_of(record), sha);
-            } catch (...) {
-                batch.failure = std::current_exception();
-                record.outcome = Outcome::Failed;
-                return;
-            }
-        }
-    }
-
-    // Hands out the next batch, cuts and decodes it with `thread`'s state,
-    // and marks it done. Called and returns with `lock` held; the decoding
-    // runs without it.
+    // Hands out the next batch, cuts it under the mutex, decodes it with
+    // `thread`'s state without it, and marks it done. Called and returns
+    // with `lock` held.
     void take_next(std::unique_lock<std::mutex>& lock, DecodingThread& thread) {
         Batch& batch = slot(handed_out_++);
-        cut(batch);
+        cut_batch(batch, reader_, cut_);
+        if (batch.failure) {
+            cut_over_ = true;  // a record fails whatever follows it
+        }
         lock.unlock();
-        decode(batch, thread);
+        decode_batch(batch, thread, progress_);
         lock.lock();
         batch.done = true;
     }
 
-    void work() {
-        try {
-            DecodingThread thread(memory_, false);
-            for (;;) {
-                std::unique_lock lock(mutex_);
-                room_.wait(lock, [&] { return stopping_ || has_room(); });
-                if (stopping_) {
-                    return;
-                }
-                take_next(lock, thread);
-                lock.unlock();
-                ready_.notify_all();
+    void work(DecodingThread& thread) {
+        for (;;) {
+            std::unique_lock lock(mutex_);
+            room_.wait(lock, [&] { return stopping_ || has_room(); });
+            if (stopping_) {
+                return;
             }
-        } catch (const std::bad_alloc&) {
-            // No state for this worker: the others and the calling thread
-            // take its share. It holds no batch here.
-        } catch (const Error&) {
+            take_next(lock, thread);
+            lock.unlock();
+            ready_.notify_all();
         }
     }
 
     // The batch with the given index once it is decoded, or nullptr after
-    // the last one. `first_logged`: its first record's line is logged.
-    Batch* next_to_commit(std::size_t index, bool& first_logged) {
+    // the last one.
+    Batch* next_to_commit(std::size_t index) {
         std::unique_lock lock(mutex_);
-        Batch& batch = slot(index);
         if (index == handed_out_) {
             if (all_handed_out()) {
                 return nullptr;
             }
-            ++handed_out_;
-            cut(batch);
-            lock.unlock();
-            decode(batch, own_);
-            return &batch;
+            take_next(lock, own_);  // no one else has it: decode it here
+            return &slot(index);
         }
-        if (!batch.done && !batch.records.empty()) {
-            // Every earlier record has committed: the first record's line
-            // can be shown while its batch is still being decoded.
-            lock.unlock();
-            committer_.log_line(batch.records.front());
-            first_logged = true;
-            lock.lock();
+        Batch& batch = slot(index);
+        log_first_line_early(lock, batch);
+        help_until_done(lock, batch);
+        return &batch;
+    }
+
+    // Every earlier record has committed: the first record's line can be
+    // shown while its batch is still being decoded.
+    void log_first_line_early(std::unique_lock<std::mutex>& lock, Batch& batch) {
+        if (batch.done || batch.records.empty()) {
+            return;
         }
+        lock.unlock();
+        committer_.log_first_line(batch);
+        lock.lock();
+    }
+
+    // Decodes batches not yet handed out while `batch` is being decoded
+    // elsewhere, then waits for it.
+    void help_until_done(std::unique_lock<std::mutex>& lock, const Batch& batch) {
         while (!batch.done && has_room()) {
             take_next(lock, own_);
         }
         ready_.wait(lock, [&] { return batch.done; });
-        return &batch;
     }
 
     RecordReader& reader_;
     RunProgress& progress_;
-    MemoryLimit& memory_;
-    const std::size_t batch_bytes_;
-    const std::uint64_t big_payload_;
+    const BatchCut cut_;
 
     std::mutex mutex_;
     std::condition_variable ready_;  // a batch is decoded
@@ -311,15 +219,16 @@ class Pipeline {
 
     DecodingThread own_;  // the calling thread's
     Committer committer_;
+    std::vector<DecodingThread> states_;  // the workers', one each
     std::vector<std::thread> workers_;
 };
 
 }  // namespace
 
-void run_pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& output,
+void run_pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& sink,
                   const LogSink& log, RunProgress& progress, MemoryLimit& memory, unsigned workers,
                   std::size_t window) {
-    Pipeline pipeline(archive, reader, output, log, progress, memory, workers, window);
+    Pipeline pipeline(archive, reader, sink, log, progress, memory, workers, window);
     pipeline.commit_all();
 }
 

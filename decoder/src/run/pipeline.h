@@ -13,15 +13,15 @@
 namespace zuv {
 
 // Decoded bytes one batch of records may hold; a chunk that outgrows it is
-// streamed on the calling thread instead. Threads times a few of these
-// bound the memory of a run.
+// large, decoded on the calling thread instead. The run's slots of this
+// size fill a budget of their own (pipeline.cpp), whatever the threads.
 inline constexpr std::size_t DEFAULT_WINDOW = std::size_t{4} << 20;
 
 // Decodes, checks and commits every record from `reader`'s position to the
-// end of the archive into `output`, logging each record's line. `workers`:
+// end of the archive into `sink`, logging each record's line. `workers`:
 // threads beside the calling thread; 0 decodes on the calling thread alone.
 // The outcome (bytes, lines, error) never depends on `workers`.
-void run_pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& output,
+void run_pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& sink,
                   const LogSink& log, RunProgress& progress, MemoryLimit& memory, unsigned workers,
                   std::size_t window = DEFAULT_WINDOW);
 

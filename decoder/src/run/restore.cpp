@@ -7,6 +7,7 @@
 #include <string_view>
 #include <thread>
 
+#include "run/delivering_sinks.h"
 #include "run/pipeline.h"
 #include "run/record_reader.h"
 
@@ -28,7 +29,7 @@ void check_magic(ByteView start) {
     }
 }
 
-void restore_archive(const InputFile& archive, RestoreDestination target, const LogSink& log,
+void restore_archive(const InputFile& archive, RestoreSink& sink, const LogSink& log,
                      const RunOptions& options) {
     RecordReader reader(archive, 0);
     check_magic(reader.take(MAGIC.size()));
@@ -39,20 +40,20 @@ void restore_archive(const InputFile& archive, RestoreDestination target, const 
     }
     log("Original size: " + std::to_string(original_size));
 
-    RestoreSink output(target);
     RunProgress progress(options.hooks, archive.size());
     MemoryLimit memory(options.memory_limit);
-    run_pipeline(archive, reader, output, log, progress, memory, workers_for(options.threads),
+    run_pipeline(archive, reader, sink, log, progress, memory, workers_for(options.threads),
                  options.window);
-    output.finish();
-    progress.advance(output.size(), archive.size());
+    sink.finish();
+    progress.advance(sink.size(), archive.size());
     progress.report(true);
 }
 
 Bytes decode_archive(ByteView archive, const LogSink& log, const RunOptions& options) {
     const InputFile input(archive);
     Bytes restored;
-    restore_archive(input, {.memory = &restored}, log, options);
+    MemorySink sink(restored);
+    restore_archive(input, sink, log, options);
     return restored;
 }
 

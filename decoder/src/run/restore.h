@@ -8,6 +8,8 @@
 #include "bytes.h"
 #include "decoders/memory_limit.h"
 #include "files/input_file.h"
+#include "run/checked_output.h"    // the sinks a caller chooses from,
+#include "run/delivering_sinks.h"  // once per run
 #include "run/pipeline.h"
 #include "run/restore_sink.h"
 #include "zuv/zuv.h"
@@ -21,8 +23,8 @@ struct RunOptions {
     unsigned threads = 0;
     std::uint64_t memory_limit = default_memory_limit();
     // The in-flight window: decoded bytes a batch of records may hold before
-    // a chunk is streamed instead. Tests and fuzzers shrink it to reach the
-    // streaming paths with small archives.
+    // a chunk is large instead. Tests and fuzzers shrink it to reach the
+    // large-chunk paths with small archives.
     std::size_t window = DEFAULT_WINDOW;
     RunHooks hooks;
 };
@@ -34,10 +36,10 @@ inline constexpr std::string_view MAGIC = "ZUV";
 void check_magic(ByteView start);
 
 // Logs "Original size" and every record's line, decodes and checks every
-// chunk and hands the restored bytes to `target` in order. Throws Error for
+// chunk and hands the restored bytes to `sink` in order. Throws Error for
 // the first failure in record order; a failure to write is left in the
 // OutputFile for its commit().
-void restore_archive(const InputFile& archive, RestoreDestination target, const LogSink& log,
+void restore_archive(const InputFile& archive, RestoreSink& sink, const LogSink& log,
                      const RunOptions& options = {});
 
 // restore_archive from memory into memory.

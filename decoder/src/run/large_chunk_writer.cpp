@@ -1,4 +1,4 @@
-#include "run/chunk_stream.h"
+#include "run/large_chunk_writer.h"
 
 #include <system_error>
 
@@ -10,9 +10,9 @@ constexpr std::size_t BACKGROUND_PIECE = std::size_t{256} << 10;
 
 }  // namespace
 
-ChunkStream::~ChunkStream() = default;
+LargeChunkWriter::~LargeChunkWriter() = default;
 
-BackgroundHash* ChunkStream::background() {
+BackgroundHash* LargeChunkWriter::background() {
     if (!background_ && !no_background_) {
         try {
             background_ = std::make_unique<BackgroundHash>(sha_);
@@ -23,45 +23,45 @@ BackgroundHash* ChunkStream::background() {
     return background_.get();
 }
 
-void ChunkStream::begin(const RecordHeader& record) {
+void LargeChunkWriter::begin(const RecordHeader& record) {
     payload_offset_ = record.payload_offset;
     sha_.reset();
-    snapshot_sha_ = sha_;
-    output_.begin_streamed(record.number);
-    output_.snapshot();
+    mark_sha_ = sha_;
+    sink_.begin_large(record.number);
+    sink_.mark();
 }
 
-void ChunkStream::take(ByteView bytes, std::uint64_t input_consumed) {
+void LargeChunkWriter::take(ByteView bytes, std::uint64_t input_consumed) {
     progress_.check_cancel();
     BackgroundHash* hash = bytes.size() >= BACKGROUND_PIECE ? background() : nullptr;
     if (hash == nullptr) {
         sha_.update(bytes);
-        output_.write(bytes);
+        sink_.write(bytes);
     } else {
         hash->start(bytes);
         try {
-            output_.write(bytes);
+            sink_.write(bytes);
         } catch (...) {
             hash->wait();  // the bytes must outlive the hashing
             throw;
         }
         hash->wait();
     }
-    progress_.advance(output_.size(), payload_offset_ + input_consumed);
+    progress_.advance(sink_.size(), payload_offset_ + input_consumed);
 }
 
-void ChunkStream::snapshot() {
-    snapshot_sha_ = sha_;
-    output_.snapshot();
+void LargeChunkWriter::mark() {
+    mark_sha_ = sha_;
+    sink_.mark();
 }
 
-void ChunkStream::rewind_to_snapshot() {
-    sha_ = snapshot_sha_;
-    output_.rewind_to_snapshot();
+void LargeChunkWriter::drop_back_to_mark() {
+    sha_ = mark_sha_;
+    sink_.drop_back_to_mark();
 }
 
-ChunkHash ChunkStream::finish() {
-    output_.end_streamed();
+ChunkHash LargeChunkWriter::finish() {
+    sink_.end_large();
     return sha_.first4();
 }
 

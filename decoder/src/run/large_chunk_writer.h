@@ -2,7 +2,7 @@
 // piece the decoder hands on is hashed and written at once, so a chunk of
 // any size takes no more memory than the window, and the check value is
 // taken over the very bytes written. A large piece is hashed on a thread of
-// the stream's own while the committing thread writes it.
+// the writer's own while the committing thread writes it.
 #pragma once
 
 #include <cstdint>
@@ -17,22 +17,21 @@
 
 namespace zuv {
 
-class ChunkStream final : public ChunkSink {
+class LargeChunkWriter final : public ChunkSink {
   public:
-    ChunkStream(RestoreSink& output, RunProgress& progress)
-        : output_(output), progress_(progress) {}
-    ChunkStream(const ChunkStream&) = delete;
-    ChunkStream& operator=(const ChunkStream&) = delete;
-    ~ChunkStream();
+    LargeChunkWriter(RestoreSink& sink, RunProgress& progress) : sink_(sink), progress_(progress) {}
+    LargeChunkWriter(const LargeChunkWriter&) = delete;
+    LargeChunkWriter& operator=(const LargeChunkWriter&) = delete;
+    ~LargeChunkWriter();
 
     // Starts the chunk of `record`.
     void begin(const RecordHeader& record);
     // The next decoded bytes; `input_consumed` is how far into the payload
     // the decoder has read. Throws CancelledError when the run stops.
     void take(ByteView bytes, std::uint64_t input_consumed) override;
-    // Remembers this point of the chunk; rewind_to_snapshot() comes back.
-    void snapshot() override;
-    void rewind_to_snapshot() override;
+    // Remembers this point of the chunk; drop_back_to_mark() comes back.
+    void mark() override;
+    void drop_back_to_mark() override;
     // Ends the chunk: the check value of every byte taken and kept.
     ChunkHash finish();
 
@@ -41,10 +40,10 @@ class ChunkStream final : public ChunkSink {
     // nullptr when none could be started.
     BackgroundHash* background();
 
-    RestoreSink& output_;
+    RestoreSink& sink_;
     RunProgress& progress_;
     Sha256 sha_;
-    Sha256 snapshot_sha_;
+    Sha256 mark_sha_;
     std::uint64_t payload_offset_ = 0;
     std::unique_ptr<BackgroundHash> background_;
     bool no_background_ = false;

@@ -1,0 +1,299 @@
+#include "run/record_job.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace zuv {
+namespace {
+
+// At most this many records in a batch, however small they are.
+constexpr std::size_t BATCH_RECORDS = 4096;
+// A payload left in the archive is read in pieces of this many bytes: large
+// enough that a read costs little beside decoding it, small enough that a
+// payload of any size takes little memory.
+constexpr std::size_t PIECE_SIZE = std::size_t{1} << 20;
+// A large chunk is handed on in pieces of at most this many bytes: small
+// enough that a piece is still in cache when it is hashed and written, large
+// enough that handing it to the hashing thread costs little beside it.
+constexpr std::size_t LARGE_PIECE = std::size_t{1} << 20;
+
+// Room for the longest record line.
+using LineBuffer = std::array<char, 48>;
+
+std::string_view record_line(const RecordHeader& record, LineBuffer& buffer) {
+    constexpr std::string_view PATTERN = "Chunk pattern ";
+    constexpr std::string_view SIZE = ", size ";
+    char* p = std::copy(PATTERN.begin(), PATTERN.end(), buffer.data());
+    p = std::to_chars(p, buffer.data() + buffer.size(), record.pattern_id).ptr;
+    p = std::copy(SIZE.begin(), SIZE.end(), p);
+    p = std::to_chars(p, buffer.data() + buffer.size(), record.comp_len).ptr;
+    return {buffer.data(), static_cast<std::size_t>(p - buffer.data())};
+}
+
+const PatternEntry& pattern_of(const RecordHeader& record) {
+    const PatternEntry& entry = PATTERN_DECODERS[record.pattern_id];
+    if (entry.decode == nullptr) {
+        throw Error(ErrorKind::unsupported, std::to_string(record.pattern_id));
+    }
+    return entry;
+}
+
+void check_chunk(const RecordHeader& record, const ChunkHash& actual) {
+    if (record.hash_length != actual.size() || actual != record.hash_stored) {
+        throw Error(ErrorKind::corrupt, "Chunk hash mismatch");
+    }
+}
+
+// A payload left in the archive, read a piece at a time as it is decoded.
+class ArchivePieces final : public PayloadPieces {
+  public:
+    ArchivePieces(const InputFile& archive, const RecordHeader& record)
+        : archive_(archive), offset_(record.payload_offset), size_(record.payload_size) {}
+
+    [[nodiscard]] std::uint64_t size() const override { return size_; }
+    ByteView next() override {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size_ - read_, PIECE_SIZE));
+        piece_.resize(n);
+        archive_.read_at(offset_ + read_, piece_);
+        read_ += n;
+        return piece_;
+    }
+    [[nodiscard]] bool done() const override { return read_ == size_; }
+
+  private:
+    const InputFile& archive_;
+    std::uint64_t offset_;
+    std::uint64_t size_;
+    std::uint64_t read_ = 0;
+    Bytes piece_;
+};
+
+// Gives the record its decoder and reads its payload into the batch, or
+// leaves a big payload in the archive; the new state.
+RecordState cut_record(RecordJob& record, RecordReader& reader, std::uint64_t big_payload) {
+    // Before the payload is read: a record without a decoder fails first.
+    record.pattern = &pattern_of(record.header);
+    if (record.header.payload_size > big_payload) {
+        record.in_archive = true;
+        return RecordState::Large;
+    }
+    record.payload_at = reader.payload_at(record.header);
+    return RecordState::Cut;
+}
+
+void decode_record(Batch& batch, RecordJob& record, DecoderContext& ctx) {
+    if (record.pattern->stored) {
+        record.state = RecordState::Decoded;  // checked where it was read: no copy
+        return;
+    }
+    DecodeBuffer& decoded = batch.decoded;
+    const std::size_t begin = decoded.size();
+    const std::uint64_t drops = decoded.drops();
+    try {
+        record.pattern->decode(batch.payload_of(record), decoded, ctx);
+        record.decoded_begin = begin;
+        record.decoded_end = decoded.size();
+        record.took_back = decoded.drops() != drops;
+        record.state = RecordState::Decoded;
+    } catch (const DeferToCommitter&) {
+        decoded.shrink_to(begin);
+        record.state = RecordState::Large;
+    } catch (...) {
+        decoded.shrink_to(begin);
+        batch.failure = std::current_exception();
+        record.state = RecordState::Failed;
+    }
+}
+
+// Checks the Decoded chunks; a mismatch is the batch's failure, ahead of
+// any met by a later record.
+void check_records(Batch& batch, Sha256& sha) {
+    for (RecordJob& record : batch.records) {
+        if (record.state != RecordState::Decoded) {
+            continue;
+        }
+        try {
+            sha.reset();
+            sha.update(batch.chunk_of(record));
+            check_chunk(record.header, sha.first4());
+            record.state = RecordState::Checked;
+        } catch (...) {
+            batch.failure = std::current_exception();
+            record.state = RecordState::Failed;
+            return;
+        }
+    }
+}
+
+// Runs `fill`, which writes one chunk into `buffer`, with `buffer` draining
+// every full window into `writer`, then checks the chunk.
+template <class Fill>
+void write_large(const RecordHeader& record, DecodeBuffer& buffer, LargeChunkWriter& writer,
+                 const Fill& fill) {
+    buffer.clear();
+    buffer.drain_to(&writer);
+    writer.begin(record);
+    fill();
+    buffer.flush();
+    buffer.clear();
+    check_chunk(record, writer.finish());
+}
+
+}  // namespace
+
+void cut_batch(Batch& batch, RecordReader& reader, BatchCut cut) {
+    batch.records.clear();
+    batch.decoded.clear();
+    batch.failure = nullptr;
+    reader.read_into(batch.input, cut.bytes);
+    try {
+        while (!reader.at_end() && !reader.past_first_read() &&
+               batch.records.size() < BATCH_RECORDS) {
+            // A header that cannot be read ends the batch with its failure,
+            // after the records before it.
+            RecordJob& record = batch.records.emplace_back(RecordJob{.header = reader.next()});
+            try {
+                record.state = cut_record(record, reader, cut.big_payload);
+            } catch (...) {
+                record.state = RecordState::Failed;
+                throw;
+            }
+            if (record.state == RecordState::Large) {
+                // Ends the batch: the reader's later reads append to its
+                // input, and must not take in this payload.
+                break;
+            }
+        }
+    } catch (...) {
+        batch.failure = std::current_exception();
+    }
+}
+
+// With small records each of the two loops keeps its own code in cache, and
+// setting up a check costs more than the hashing it does.
+void decode_batch(Batch& batch, DecodingThread& thread, const RunProgress& progress) {
+    for (RecordJob& record : batch.records) {
+        if (progress.cancelled()) {
+            break;  // the records left Cut are never committed
+        }
+        if (record.state == RecordState::Cut) {
+            decode_record(batch, record, thread.ctx);
+        }
+        if (record.state == RecordState::Failed) {
+            break;
+        }
+    }
+    check_records(batch, thread.sha);
+}
+
+Committer::Committer(const InputFile& archive, RestoreSink& sink, const LogSink& log,
+                     RunProgress& progress, DecoderContext& ctx, std::size_t window)
+    : archive_(archive),
+      sink_(sink),
+      log_(log),
+      progress_(progress),
+      ctx_(ctx),
+      writer_(sink, progress),
+      large_buffer_(std::min(window, LARGE_PIECE)) {}
+
+void Committer::log_first_line(Batch& batch) {
+    LineBuffer line;
+    log_(record_line(batch.records.front().header, line));
+    batch.first_line_logged = true;
+}
+
+ByteView Committer::hold(ByteView held, ByteView chunk) {
+    if (chunk.empty()) {
+        return held;
+    }
+    if (!held.empty() && held.data() + held.size() == chunk.data()) {
+        return {held.data(), held.size() + chunk.size()};
+    }
+    write_held(held);
+    return chunk;
+}
+
+void Committer::write_held(ByteView& held) {
+    if (!held.empty()) {
+        sink_.write(held);
+    }
+    held = {};
+}
+
+void Committer::commit_large(const Batch& batch, const RecordJob& record) {
+    const RecordHeader& header = record.header;
+    const PatternEntry& pattern = *record.pattern;
+    DecodeBuffer& buffer = large_buffer_;
+    if (!record.in_archive) {
+        write_large(header, buffer, writer_,
+                    [&] { pattern.decode(batch.payload_of(record), buffer, ctx_); });
+    } else if (!pattern.stored) {
+        ArchivePieces payload(archive_, header);
+        write_large(header, buffer, writer_, [&] { pattern.decode_pieces(payload, buffer, ctx_); });
+    } else {
+        // Read from the archive straight into the window.
+        write_large(header, buffer, writer_, [&] {
+            for (std::uint64_t done = 0; done < header.payload_size;) {
+                const std::span<std::uint8_t> piece = buffer.grow_up_to(static_cast<std::size_t>(
+                    std::min<std::uint64_t>(header.payload_size - done, SIZE_MAX)));
+                archive_.read_at(header.payload_offset + done, piece);
+                done += piece.size();
+                buffer.note_input(done);
+            }
+        });
+    }
+}
+
+void Committer::commit(Batch& batch) {
+    progress_.check_cancel();
+    const bool first_logged = std::exchange(batch.first_line_logged, false);
+    // Checked chunks not yet written, one after another in memory: a run
+    // of small records is written at once.
+    ByteView held;
+    for (RecordJob& record : batch.records) {
+        if (!first_logged || &record != &batch.records.front()) {
+            LineBuffer line;
+            log_(record_line(record.header, line));
+        }
+        progress_.at_record(record.header.number, record.header.offset);
+        switch (record.state) {
+            case RecordState::Checked: {
+                const ByteView chunk = batch.chunk_of(record);
+                if (record.took_back) {
+                    sink_.note_taken_back(record.header.number, chunk.size());
+                }
+                held = hold(held, chunk);
+                break;
+            }
+            case RecordState::Large:
+                write_held(held);
+                commit_large(batch, record);
+                break;
+            case RecordState::Failed:
+                write_held(held);
+                std::rethrow_exception(batch.failure);
+            default:
+                write_held(held);
+                progress_.check_cancel();  // left undecoded by a cancel
+                throw Error(ErrorKind::internal, "Internal error: a record was not decoded");
+        }
+        record.state = RecordState::Committed;
+    }
+    write_held(held);
+    if (batch.failure) {
+        std::rethrow_exception(batch.failure);  // reading failed after the records
+    }
+    if (!batch.records.empty()) {
+        const RecordHeader& last = batch.records.back().header;
+        progress_.advance(sink_.size(),
+                          std::min(last.payload_offset + last.comp_len, archive_.size()));
+    }
+}
+
+}  // namespace zuv

@@ -1,0 +1,156 @@
+// One record's life, from the archive to the output, and the batch it is
+// cut in.
+//
+// What the format asks of every record, in the order it asks it: the
+// record's line ("Chunk pattern {pattern_id}, size {comp_len}") is logged,
+// its pattern's decoder is looked up (an identifier without one fails with
+// the identifier alone), the payload is decoded, and the first four bytes of
+// the SHA-256 of the result must equal the stored check value ("Chunk hash
+// mismatch" otherwise; a value cut short by the end of the file never
+// matches). How a record is cut from a file that ends early is the
+// RecordReader's (record_reader.h).
+//
+// A record's states, and the only thread that may change each:
+//
+//   Cut ──► Decoded ──► Checked ──► Committed
+//    │                                  ▲
+//    ├──► Large ────────────────────────┘
+//    └──► Failed
+//
+// - Cut, Large or Failed: set by the cutting thread, under the pipeline's
+//   mutex (cut_batch). Large: the payload stays in the archive, to be read
+//   when its turn comes. Failed: the record has no decoder, or its payload
+//   could not be read.
+// - Cut → Decoded → Checked, Cut → Large, Cut or Decoded → Failed: the
+//   decoding thread that holds the batch (decode_batch). Decoded: its chunk
+//   lies in the batch's `decoded` (a stored chunk: its payload, in the
+//   batch's input, where it is checked without a copy). Large: the chunk
+//   cannot be decoded there (it outgrows the window, or needs memory only
+//   the committing thread may wait for, or the buffer could not grow).
+//   Failed: the batch's failure belongs to it.
+// - Checked or Large → Committed: the committing thread (Committer::commit),
+//   which decodes a Large chunk itself through a LargeChunkWriter, checking
+//   it as it writes it. A record still Cut there was left by a cancel.
+//
+// A batch goes from one thread to the next through the pipeline's mutex
+// (Batch::done), so no two threads change a batch at once. The one read
+// across is the header of a batch's first record, which no one changes
+// after the cut: the committing thread logs its line while the batch is
+// still being decoded, as soon as every earlier record has committed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+#include "bytes.h"
+#include "decoders/decode_buffer.h"
+#include "decoders/decoder_context.h"
+#include "decoders/pattern_decoders.h"
+#include "digest/sha256.h"
+#include "files/input_file.h"
+#include "run/large_chunk_writer.h"
+#include "run/record_reader.h"
+#include "run/restore_sink.h"
+#include "run/run_progress.h"
+#include "zuv/zuv.h"
+
+namespace zuv {
+
+enum class RecordState : std::uint8_t { Cut, Decoded, Checked, Large, Failed, Committed };
+
+struct RecordJob {
+    RecordHeader header;
+    const PatternEntry* pattern = nullptr;  // looked up once, at the cut
+    std::size_t payload_at = 0;             // in Batch::input
+    std::size_t decoded_begin = 0;          // in Batch::decoded
+    std::size_t decoded_end = 0;
+    RecordState state = RecordState::Cut;
+    bool in_archive = false;  // the payload was not read into the batch
+    bool took_back = false;   // its decoder took back bytes it had given
+};
+
+struct Batch {
+    explicit Batch(std::size_t window) : decoded(window) {}
+
+    std::vector<RecordJob> records;
+    Bytes input;  // the archive's bytes the records were cut from
+    DecodeBuffer decoded;
+    // A record's failure, or one reading the archive after the records.
+    std::exception_ptr failure;
+    bool done = false;  // decoded and checked; under the pipeline's mutex
+    // The first record's line is logged; the committing thread's alone.
+    bool first_line_logged = false;
+
+    [[nodiscard]] ByteView payload_of(const RecordJob& record) const {
+        return ByteView(input).subspan(record.payload_at,
+                                       static_cast<std::size_t>(record.header.payload_size));
+    }
+    // A Decoded or Checked record's chunk.
+    [[nodiscard]] ByteView chunk_of(const RecordJob& record) const {
+        return record.pattern->stored
+                   ? payload_of(record)
+                   : decoded.view().subspan(record.decoded_begin,
+                                            record.decoded_end - record.decoded_begin);
+    }
+};
+
+// One thread's decoding state, ended with the run.
+struct DecodingThread {
+    DecodingThread(MemoryLimit& memory, bool may_wait) : ctx(memory, may_wait) {}
+    DecoderContext ctx;
+    Sha256 sha;
+};
+
+// How batches are cut: the archive bytes a batch is cut to (its last record
+// takes in what it needs beyond them), and the payload size above which a
+// payload stays in the archive.
+struct BatchCut {
+    std::size_t bytes;
+    std::uint64_t big_payload;
+};
+
+// Cuts the next batch of records off `reader` into `batch`. The cutting
+// thread, under the pipeline's mutex: records are cut in order. Leaves
+// batch.failure set when no record can be cut after these.
+void cut_batch(Batch& batch, RecordReader& reader, BatchCut cut);
+
+// Decodes the batch's records into batch.decoded, then checks them. The
+// decoding thread that holds the batch; stops at a cancel.
+void decode_batch(Batch& batch, DecodingThread& thread, const RunProgress& progress);
+
+// The committing thread's side: logs, writes and decodes large chunks, in
+// record order.
+class Committer {
+  public:
+    // `ctx`: the committing thread's decoding state, which may wait for memory.
+    Committer(const InputFile& archive, RestoreSink& sink, const LogSink& log,
+              RunProgress& progress, DecoderContext& ctx, std::size_t window);
+
+    // Logs the batch's first line ahead of its commit, while another thread
+    // decodes it: every earlier record has committed.
+    void log_first_line(Batch& batch);
+
+    // Logs the batch's lines, writes its chunks and decodes its large ones,
+    // in record order, and rethrows the batch's failure at its record.
+    void commit(Batch& batch);
+
+  private:
+    // Writes what `held` holds unless `chunk` follows it in memory; returns
+    // what is held afterwards.
+    ByteView hold(ByteView held, ByteView chunk);
+    void write_held(ByteView& held);
+    // Decodes, checks and writes a chunk the batch could not hold.
+    void commit_large(const Batch& batch, const RecordJob& record);
+
+    const InputFile& archive_;
+    RestoreSink& sink_;
+    const LogSink& log_;
+    RunProgress& progress_;
+    DecoderContext& ctx_;
+    LargeChunkWriter writer_;
+    DecodeBuffer large_buffer_;
+};
+
+}  // namespace zuv
