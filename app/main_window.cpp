@@ -22,6 +22,7 @@
 #include "outcome_announcement.h"
 #include "path_drop_filter.h"
 #include "path_rules.h"
+#include "press.h"
 #include "run_progress_view.h"
 
 namespace zuv::app {
@@ -292,7 +293,8 @@ void MainWindow::offer_folder_of(const QString& out_path) {
 void MainWindow::open_output_folder() {
     const QString folder = QDir::toNativeSeparators(QFileInfo(output_file_).absolutePath());
     desktop_.show_in_folder(output_file_, this, [this, folder] {
-        log_->write(QStringLiteral("ERROR: Could not open the folder ") + folder);
+        log_->write(QString::fromStdString(
+            error_line((QStringLiteral("Could not open the folder ") + folder).toStdString())));
     });
 }
 
