@@ -205,6 +205,8 @@ void MainWindow::set_tab_order() {
     }
 }
 
+void MainWindow::set_archive_path(const QString& path) { in_row_.input->setText(path); }
+
 void MainWindow::decompress_or_cancel() {
     if (controller_.is_running()) {
         // While finishing, the cancel shortcut is off and a press is too late.

@@ -38,6 +38,9 @@ class MainWindow : public QWidget {
     // readers are told the window is busy meanwhile.
     [[nodiscard]] bool is_running() const { return controller_.is_running(); }
 
+    // Puts `path` into the archive field, as a user would type it.
+    void set_archive_path(const QString& path);
+
   protected:
     // Closing during a run cancels it and closes at once: the decoder stops
     // within a fraction of a second and writes nothing. Once it is finishing
