@@ -84,7 +84,9 @@ void RunController::finish_run() {
     const QString closing_lines = QString::fromStdString(outcome.closing_lines);
     emit lines_written(closing_lines);
     running_ = false;
-    if (outcome.end == PressEnd::succeeded) {
+    if (outcome.kind) {
+        emit failed(*outcome.kind);
+    } else {
         emit succeeded(out_path_);
     }
     emit running_changed(false);

@@ -54,6 +54,8 @@ class RunController : public QObject {
     void finishing();
     // Just before running_changed(false), when the run restored its file.
     void succeeded(const QString& out_path);
+    // Just before running_changed(false), when the run failed: why.
+    void failed(zuv::ErrorKind kind);
     // The closing line of a press of "Decompress" ("SUCCESS!" and the path,
     // or an "ERROR:" line, a refused path's too): after running_changed(false)
     // when a run took place.
