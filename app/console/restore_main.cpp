@@ -19,7 +19,7 @@
 namespace {
 
 // Exit statuses, by what went wrong; a stop request's is 128 + its signal.
-constexpr int exit_damaged = 1;  // the archive is damaged or unsupported, or changed
+constexpr int exit_damaged = 1;  // the archive is damaged or unsupported, or a file changed
 constexpr int exit_usage = 2;
 constexpr int exit_file = 3;  // a file cannot be read or written, or a path is refused
 constexpr int exit_no_space = 4;
@@ -31,7 +31,7 @@ std::string usage() {
            "\".exe\" appended when OUTPUT does not end in it; a relative OUTPUT is taken\n"
            "from the working directory. Prints the run's log lines. Exit status:\n"
            "  0  the file was restored\n"
-           "  1  the archive is damaged or unsupported, or changed during the run\n"
+           "  1  the archive is damaged or unsupported, or a file changed during the run\n"
            "  2  wrong usage\n"
            "  3  a file cannot be read or written, or a path is refused\n"
            "  4  no space is left for OUTPUT (a full disk or a file-size limit)\n"
