@@ -1,7 +1,8 @@
 // The console restorer where a write fails: its output past the file-size
 // limit, its log into a full device or into a pipe whose reader has left.
-// Each run ends as a failure with status 1, never by a signal and never with
-// 0, and leaves nothing of the output behind.
+// Each run ends as a failure with the status of its kind (4 for no space, 3
+// for a log that cannot be written), never by a signal and never with 0, and
+// leaves nothing of the output behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -76,7 +77,7 @@ TEST_F(WriteFailures, AnOutputPastTheFileSizeLimitFailsTheRun) {
                                  }));
     const std::string printed = restorer.read_to_end(RUN_LIMIT);
     const int status = restorer.wait();
-    EXPECT_TRUE(exited_with(status, 1)) << status;
+    EXPECT_TRUE(exited_with(status, 4)) << status;
     EXPECT_EQ(last_line(printed),
               "ERROR: Cannot write '" + (work_ / "big.exe").string() + "': File too large")
         << printed;
@@ -93,7 +94,7 @@ TEST_F(WriteFailures, ALogThatCannotBePrintedFailsTheRun) {
         capture_errors([] { ::dup2(::open("/dev/full", O_WRONLY), STDOUT_FILENO); }));
     restorer.read_to_end(RUN_LIMIT);
     const int status = restorer.wait();
-    EXPECT_TRUE(exited_with(status, 1)) << status;
+    EXPECT_TRUE(exited_with(status, 3)) << status;
     EXPECT_EQ(names(), std::vector<std::string>{"small.zuv"});
     EXPECT_EQ(errors(), "zuv-restore: cannot print the log: No space left on device\n");
 }
@@ -110,7 +111,7 @@ TEST_F(WriteFailures, AReaderThatLeavesEarlyFailsTheRun) {
     restorer.close_output();
     const std::optional<int> status = restorer.wait_for(RUN_LIMIT);
     ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(exited_with(*status, 1)) << *status;
+    EXPECT_TRUE(exited_with(*status, 3)) << *status;
     EXPECT_EQ(names(), std::vector<std::string>{"many.zuv"});
     EXPECT_EQ(errors(), "zuv-restore: cannot print the log: Broken pipe\n");
 }

@@ -283,6 +283,40 @@ class MainWindowTest : public QObject {
         }
     }
 
+    // A full disk gets a hint beside the button, shown whole, until the next
+    // press; the log keeps its lines. Other failures get none.
+    void no_space_adds_a_hint() {
+        const struct {
+            ErrorKind kind;
+            bool hint;
+        } cases[] = {{ErrorKind::no_space, true},
+                     {ErrorKind::write, false},
+                     {ErrorKind::permission, false},
+                     {ErrorKind::corrupt, false}};
+        for (const auto& c : cases) {
+            const std::string reason = "Cannot write 'b.exe': No space left on device";
+            Window w([&](const fs::path&, const fs::path&, const LogSink& log, const RunHooks&) {
+                log("Original size: 1");
+                throw Error(c.kind, reason);
+            });
+            QVERIFY(w.ready());
+            auto* hint = w.window_.findChild<QLabel*>(QStringLiteral("failureHint"));
+            QVERIFY(hint != nullptr);
+            QVERIFY(!hint->isVisible());
+            QVERIFY(w.run("a.zuv", "b"));
+            QCOMPARE(w.log_text(),
+                     "Saving output to: " + full_path("b.exe") +
+                         "\nOriginal size: 1\nERROR: " + QString::fromStdString(reason));
+            QCOMPARE(hint->isVisible(), c.hint);
+            if (c.hint) {
+                QCOMPARE(hint->text(), QStringLiteral("Free some disk space and try again."));
+                QVERIFY(hint->width() >= hint->sizeHint().width());
+            }
+            QVERIFY(w.run("notes.txt", "b"));  // refused before any run
+            QVERIFY(!hint->isVisible());
+        }
+    }
+
     // Also the panel's size: 15 whole lines, and 60 characters on one line
     // beside the scroll bar.
     void log_shows_its_end_after_every_run() {

@@ -151,16 +151,6 @@ TEST_F(MemoryBombDeathTest, ARestoreLargerThanTheAddressSpaceSucceeds) {
     EXPECT_EQ(std::filesystem::file_size(dir_ / "out.exe"), CODES * 65535);
 }
 
-// A .lzma stream of `plain` whose header declares a dictionary of
-// `dictionary` bytes; the data, made with a small one, decodes the same.
-Bytes lzma_declaring(ByteView plain, std::uint32_t dictionary) {
-    Bytes stream = test::lzma_alone_compress(plain);
-    for (int i = 0; i < 4; ++i) {
-        stream[1 + i] = static_cast<std::uint8_t>(dictionary >> (8 * i));
-    }
-    return stream;
-}
-
 // A valid stream that needs a 1 GiB dictionary restores where the memory is
 // there, and where it is not (an address space of 768 MiB), the run ends with
 // the memory error, in a later pass as in the first: never with a mismatch
@@ -172,7 +162,7 @@ TEST_F(MemoryBombDeathTest, AStreamTheMachineCannotHoldIsTheMemoryErrorInAnyPass
     }
     const Bytes head = test::code_like_bytes(3000, 1);
     const Bytes plain = test::code_like_bytes(70000, 2);
-    const Bytes big = lzma_declaring(plain, std::uint32_t{1} << 30);
+    const Bytes big = test::lzma_declaring(plain, std::uint32_t{1} << 30);
     struct Case {
         const char* name;
         Bytes payload;

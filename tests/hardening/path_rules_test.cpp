@@ -59,8 +59,7 @@ TEST(PathRules, NamesWindowsCannotCreateAreKnown) {
 
 TEST(PathRules, NamesWindowsCannotCreateAreRefusedOnWindowsAlone) {
     const std::optional<std::string> expected =
-        ON_WINDOWS ? std::optional<std::string>("ERROR: Please choose an output file.")
-                   : std::nullopt;
+        ON_WINDOWS ? std::optional<std::string>("Please choose an output file.") : std::nullopt;
     for (const std::string_view out : {"bad<name>?", R"("quoted")", R"(dir\a:b)", "tab\t"}) {
         EXPECT_EQ(path_refusal("a.zuv", out), expected) << out;
     }

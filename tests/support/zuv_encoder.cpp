@@ -111,6 +111,14 @@ Bytes lzma_alone_compress(ByteView plain) {
     return finish_lzma(strm, plain);
 }
 
+Bytes lzma_declaring(ByteView plain, std::uint32_t dictionary) {
+    Bytes stream = lzma_alone_compress(plain);
+    for (int i = 0; i < 4; ++i) {
+        stream[1 + i] = static_cast<std::uint8_t>(dictionary >> (8 * i));
+    }
+    return stream;
+}
+
 Bytes prefix_code_compress(ByteView plain) {
     constexpr std::size_t MAX_COUNT = 0xFFFF;
     BitWriter bits;

@@ -20,6 +20,9 @@ Bytes concat(const std::vector<Bytes>& parts);
 Bytes zlib_compress(ByteView plain, int level = 6);
 Bytes xz_compress(ByteView plain, std::uint32_t check = 4 /* LZMA_CHECK_CRC64 */);
 Bytes lzma_alone_compress(ByteView plain);
+// A .lzma stream of `plain` whose header declares a dictionary of
+// `dictionary` bytes; the data, made with a small one, decodes the same.
+Bytes lzma_declaring(ByteView plain, std::uint32_t dictionary);
 // Pattern 1: zero runs, FF FF pairs, table bytes by index, other bytes in full.
 Bytes prefix_code_compress(ByteView plain);
 // Pattern 1 straight from the code: `runs` runs of 65,535 zero bytes (17

@@ -12,6 +12,7 @@
 #include "run_controller.h"
 
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QShortcut;
@@ -37,6 +38,9 @@ class MainWindow : public QWidget {
     // From the press that starts a run until its closing line; screen
     // readers are told the window is busy meanwhile.
     [[nodiscard]] bool is_running() const { return controller_.is_running(); }
+
+    // Puts `path` into the archive field, as a user would type it.
+    void set_archive_path(const QString& path);
 
   protected:
     // Closing during a run cancels it and closes at once: the decoder stops
@@ -64,6 +68,7 @@ class MainWindow : public QWidget {
     void show_running(bool running);
     void show_finishing();
     void offer_folder_of(const QString& out_path);
+    void offer_hint_for(ErrorKind failure);
     void open_output_folder();
 
     RunController controller_;
@@ -73,6 +78,7 @@ class MainWindow : public QWidget {
     QPushButton* decompress_button_ = nullptr;
     RunProgressView* progress_view_ = nullptr;
     QPushButton* show_folder_button_ = nullptr;
+    QLabel* failure_hint_ = nullptr;
     QShortcut* cancel_shortcut_ = nullptr;
     LogPanel* log_ = nullptr;
     QString last_archive_folder_;

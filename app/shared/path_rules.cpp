@@ -119,10 +119,10 @@ std::string_view without_quotes(std::string_view typed) {
 
 std::optional<std::string> path_refusal(std::string_view in_path, std::string_view out_path) {
     if (!is_archive_path(in_path)) {
-        return "ERROR: Please select a valid .zuv file.";
+        return "Please select a valid .zuv file.";
     }
     if (out_path.empty() || (WINDOWS_NAMES && !windows_can_create(with_exe_extension(out_path)))) {
-        return "ERROR: Please choose an output file.";
+        return "Please choose an output file.";
     }
     return std::nullopt;
 }
@@ -163,16 +163,6 @@ std::string with_exe_extension(std::string_view out_path) {
     }
     return named;
 }
-
-std::string saving_line(std::string_view out_path) {
-    return "Saving output to: " + std::string(out_path);
-}
-
-std::string success_message(std::string_view out_path) {
-    return "SUCCESS! Saved to:\n" + std::string(out_path);
-}
-
-std::string error_line(std::string_view message) { return "ERROR: " + std::string(message); }
 
 std::filesystem::path to_fs_path(std::string_view utf8) {
     if (!is_valid_utf8(utf8)) {

@@ -1,7 +1,6 @@
 #include "run_controller.h"
 
 #include <QtConcurrent/QtConcurrentRun>
-#include <exception>
 #include <utility>
 
 #include "path_rules.h"
@@ -19,7 +18,7 @@ RunController::RunController(DecompressFn decompress, QObject* parent)
     : QObject(parent), decompress_(std::move(decompress)) {
     progress_timer_.setInterval(PROGRESS_INTERVAL_MS);
     connect(&progress_timer_, &QTimer::timeout, this, &RunController::show_progress);
-    connect(&watcher_, &QFutureWatcher<Outcome>::finished, this, &RunController::finish_run);
+    connect(&watcher_, &QFutureWatcher<PressOutcome>::finished, this, &RunController::finish_run);
     connect(this, &RunController::lines_queued, this, &RunController::drain_log,
             Qt::QueuedConnection);
 }
@@ -30,10 +29,12 @@ RunController::~RunController() {
 }
 
 void RunController::decompress(const QString& in_text, const QString& out_text) {
-    const std::string in_path(without_quotes(in_text.toStdString()));
-    const std::string out_path(without_quotes(out_text.toStdString()));
-    if (const auto refusal = path_refusal(in_path, out_path)) {
-        const QString closing_line = QString::fromStdString(*refusal);
+    // A window has no working directory the user chose: a relative output is
+    // meant beside the archive.
+    const Press press(in_text.toStdString(), out_text.toStdString(),
+                      {.relative_to_archive = true, .to_path = to_fs_path});
+    if (const auto& refusal = press.refusal()) {
+        const QString closing_line = QString::fromStdString(refusal->closing_lines);
         emit lines_written(closing_line);
         emit ended(closing_line);
         return;
@@ -41,10 +42,8 @@ void RunController::decompress(const QString& in_text, const QString& out_text) 
     running_ = true;
     cancel_requested_ = false;
     emit running_changed(true);
-    // A window has no working directory the user chose: a relative output is
-    // meant beside the archive.
-    out_path_ = QString::fromStdString(full_output_path(with_exe_extension(out_path), in_path));
-    emit lines_written(QString::fromStdString(saving_line(out_path_.toStdString())));
+    out_path_ = QString::fromStdString(press.out_path());
+    emit lines_written(QString::fromStdString(press.opening_line()));
 
     // A line wakes the GUI thread at once, so the panel never lags behind the
     // decoder; lines that come while the wake-up is pending join its batch.
@@ -55,18 +54,9 @@ void RunController::decompress(const QString& in_text, const QString& out_text) 
     };
     const RunHooks hooks{[this](const Progress& progress) { progress_.store(progress); },
                          &cancel_requested_, [this] { emit finishing(); }};
-    // Everything that can throw, the path conversion included, runs inside
-    // the worker's try block: no exception reaches Qt.
-    auto run = [decompress = decompress_, in_path, out_path = out_path_.toStdString(), log,
-                hooks]() -> Outcome {
-        try {
-            decompress(to_fs_path(in_path), to_fs_path(out_path), log, hooks);
-            return std::nullopt;
-        } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what());
-        } catch (...) {
-            return QStringLiteral("An unexpected error stopped the run.");
-        }
+    // The press turns every failure into its outcome: no exception reaches Qt.
+    auto run = [decompress = decompress_, press, log, hooks] {
+        return press.run(decompress, log, hooks);
     };
     watcher_.setFuture(QtConcurrent::run(std::move(run)));
     progress_timer_.start();
@@ -90,12 +80,13 @@ void RunController::show_progress() {
 void RunController::finish_run() {
     progress_timer_.stop();
     drain_log();
-    const Outcome failure = watcher_.result();
-    const QString closing_lines = QString::fromStdString(
-        failure ? error_line(failure->toStdString()) : success_message(out_path_.toStdString()));
+    const PressOutcome outcome = watcher_.result();
+    const QString closing_lines = QString::fromStdString(outcome.closing_lines);
     emit lines_written(closing_lines);
     running_ = false;
-    if (!failure) {
+    if (outcome.kind) {
+        emit failed(*outcome.kind);
+    } else {
         emit succeeded(out_path_);
     }
     emit running_changed(false);

@@ -22,6 +22,7 @@
 #include "outcome_announcement.h"
 #include "path_drop_filter.h"
 #include "path_rules.h"
+#include "press.h"
 #include "run_progress_view.h"
 
 namespace zuv::app {
@@ -147,6 +148,7 @@ MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent
     connect(&controller_, &RunController::progress_changed, progress_view_,
             &RunProgressView::show_progress);
     connect(&controller_, &RunController::succeeded, this, &MainWindow::offer_folder_of);
+    connect(&controller_, &RunController::failed, this, &MainWindow::offer_hint_for);
     connect(&controller_, &RunController::finishing, this, &MainWindow::show_finishing);
     connect(&controller_, &RunController::ended, this,
             [this](const QString& closing_lines) { announce_outcome(*this, closing_lines); });
@@ -178,13 +180,18 @@ void MainWindow::add_button_row(QGridLayout& grid, int row) {
     show_folder_button_->setObjectName(QStringLiteral("showInFolderButton"));
     show_folder_button_->setAutoDefault(true);
     hide_keeping_space(*show_folder_button_);
+    failure_hint_ = new QLabel(tr("Free some disk space and try again."), this);
+    failure_hint_->setObjectName(QStringLiteral("failureHint"));
+    hide_keeping_space(*failure_hint_);
 
-    // The progress (during a run) and "Show in folder" (after a success) are
-    // never shown together: they share one place, which keeps its size
-    // whichever of them is there, so the window never widens.
+    // The progress (during a run), "Show in folder" (after a success) and a
+    // hint (after a failure the user can mend) are never shown together:
+    // they share one place, which keeps its size whichever of them is there,
+    // so the window never widens.
     auto* shared_place = new QGridLayout;
     shared_place->addWidget(progress_view_, 0, 0);
     shared_place->addWidget(show_folder_button_, 0, 0, Qt::AlignRight);
+    shared_place->addWidget(failure_hint_, 0, 0);
     auto* button_row = new QHBoxLayout;
     button_row->addWidget(decompress_button_);
     button_row->addLayout(shared_place, 1);
@@ -204,6 +211,8 @@ void MainWindow::set_tab_order() {
     }
 }
 
+void MainWindow::set_archive_path(const QString& path) { in_row_.input->setText(path); }
+
 void MainWindow::decompress_or_cancel() {
     if (controller_.is_running()) {
         // While finishing, the cancel shortcut is off and a press is too late.
@@ -221,6 +230,7 @@ void MainWindow::decompress_or_cancel() {
         return;
     }
     run_started_.start();
+    failure_hint_->hide();
     controller_.decompress(in_row_.input->text(), out_row_.input->text());
 }
 
@@ -289,10 +299,17 @@ void MainWindow::offer_folder_of(const QString& out_path) {
     show_folder_button_->show();
 }
 
+// A full disk is mended outside the program: the hint says how, and stays
+// until the next press.
+void MainWindow::offer_hint_for(ErrorKind failure) {
+    failure_hint_->setVisible(failure == ErrorKind::no_space);
+}
+
 void MainWindow::open_output_folder() {
     const QString folder = QDir::toNativeSeparators(QFileInfo(output_file_).absolutePath());
     desktop_.show_in_folder(output_file_, this, [this, folder] {
-        log_->write(QStringLiteral("ERROR: Could not open the folder ") + folder);
+        log_->write(QString::fromStdString(
+            error_line((QStringLiteral("Could not open the folder ") + folder).toStdString())));
     });
 }
 

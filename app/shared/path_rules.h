@@ -1,6 +1,6 @@
-// The checks a pair of typed paths must pass before a run, the naming rule
-// for the output and the run's closing lines: shared by the window and the
-// console restorer, so both behave alike. Plain C++, UTF-8 text. Paths are
+// The checks a pair of typed paths must pass before a run and the naming rule
+// for the output: shared by the window and the console restorer, so both
+// behave alike. Plain C++, UTF-8 text. Paths are
 // taken as typed: nothing is trimmed, and nothing is looked up on disk (the
 // decoder reports such problems); only the quotes a copied path comes in are
 // taken off.
@@ -19,7 +19,7 @@ namespace zuv::app {
 // sane name elsewhere needs.
 std::string_view without_quotes(std::string_view typed);
 
-// The log line that refuses the pair, or nothing when both pass. The input is
+// Why the pair is refused, or nothing when both pass. The input is
 // checked first, so a pair that fails both gets only its message. On Windows
 // an output whose name it cannot create is refused here, before any decoding.
 std::optional<std::string> path_refusal(std::string_view in_path, std::string_view out_path);
@@ -42,11 +42,6 @@ bool is_archive_path(std::string_view path);
 // `out_path` with ".exe" appended unless its lower-case form already ends in
 // ".exe"; the path's own letters keep their case.
 std::string with_exe_extension(std::string_view out_path);
-
-// The lines that open and close a run.
-std::string saving_line(std::string_view out_path);
-std::string success_message(std::string_view out_path);  // two lines
-std::string error_line(std::string_view message);
 
 // Whether `text` is strict UTF-8: no overlong forms, surrogates or code
 // points past U+10FFFF.

@@ -10,20 +10,13 @@
 #include <QString>
 #include <QTimer>
 #include <atomic>
-#include <filesystem>
-#include <functional>
-#include <optional>
 
 #include "latest_progress.h"
 #include "line_queue.h"
+#include "press.h"
 #include "zuv/zuv.h"
 
 namespace zuv::app {
-
-// The decoder's entry point; tests put a stand-in here.
-using DecompressFn =
-    std::function<void(const std::filesystem::path& in_path, const std::filesystem::path& out_path,
-                       const LogSink& log, const RunHooks& hooks)>;
 
 class RunController : public QObject {
     Q_OBJECT
@@ -61,6 +54,8 @@ class RunController : public QObject {
     void finishing();
     // Just before running_changed(false), when the run restored its file.
     void succeeded(const QString& out_path);
+    // Just before running_changed(false), when the run failed: why.
+    void failed(zuv::ErrorKind kind);
     // The closing line of a press of "Decompress" ("SUCCESS!" and the path,
     // or an "ERROR:" line, a refused path's too): after running_changed(false)
     // when a run took place.
@@ -70,9 +65,6 @@ class RunController : public QObject {
     void lines_queued();
 
   private:
-    // The failure's text, or nothing when the run succeeded.
-    using Outcome = std::optional<QString>;
-
     void drain_log();
     void show_progress();
     void finish_run();
@@ -81,7 +73,7 @@ class RunController : public QObject {
     LineQueue queue_;
     LatestProgress progress_;
     std::atomic<bool> cancel_requested_ = false;
-    QFutureWatcher<Outcome> watcher_;
+    QFutureWatcher<PressOutcome> watcher_;
     QTimer progress_timer_;
     QString out_path_;
     bool running_ = false;

@@ -5,29 +5,67 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console.h"
 #include "path_rules.h"
+#include "press.h"
 #include "stop_signals.h"
 #include "write_signals.h"
 #include "zuv/zuv.h"
 
 namespace {
 
-constexpr int exit_failure = 1;
+// Exit statuses, by what went wrong; a stop request's is 128 + its signal.
+constexpr int exit_damaged = 1;  // the archive is damaged or unsupported, or a file changed
 constexpr int exit_usage = 2;
+constexpr int exit_file = 3;  // a file cannot be read or written, or a path is refused
+constexpr int exit_no_space = 4;
+constexpr int exit_memory = 5;
 
 std::string usage() {
     return "Usage: zuv-restore ARCHIVE OUTPUT\n"
            "Restores the file stored in the .zuv ARCHIVE and saves it as OUTPUT, with\n"
            "\".exe\" appended when OUTPUT does not end in it; a relative OUTPUT is taken\n"
-           "from the working directory. Prints the run's log lines; exits with 0 on\n"
-           "success, 1 on a failure and 2 on wrong usage.\n" +
+           "from the working directory. Prints the run's log lines. Exit status:\n"
+           "  0  the file was restored\n"
+           "  1  the archive is damaged or unsupported, or a file changed during the run\n"
+           "  2  wrong usage\n"
+           "  3  a file cannot be read or written, or a path is refused\n"
+           "  4  no space is left for OUTPUT (a full disk or a file-size limit)\n"
+           "  5  not enough memory\n" +
            std::string(zuv::app::interruption_help());
+}
+
+int exit_status(const zuv::app::PressOutcome& outcome) {
+    using zuv::ErrorKind;
+    using zuv::app::PressEnd;
+    if (outcome.end == PressEnd::succeeded) {
+        return 0;
+    }
+    if (outcome.end == PressEnd::refused) {
+        return exit_file;
+    }
+    switch (outcome.kind.value_or(ErrorKind::internal)) {
+        case ErrorKind::read:
+        case ErrorKind::write:
+        case ErrorKind::permission:
+            return exit_file;
+        case ErrorKind::no_space:
+            return exit_no_space;
+        case ErrorKind::memory:
+            return exit_memory;
+        case ErrorKind::cancelled:
+            return zuv::app::stopped_exit_status();
+        case ErrorKind::corrupt:
+        case ErrorKind::unsupported:
+        case ErrorKind::changed:
+        case ErrorKind::internal:
+            break;
+    }
+    return exit_damaged;
 }
 
 // The errno of the first failure to print the log, 0 while none was seen.
@@ -84,11 +122,12 @@ void log_or_fail(std::string_view line) {
 
 int restore(std::string_view typed_in, std::string_view typed_out) {
     using namespace zuv::app;
-    const std::string in_path(without_quotes(typed_in));
-    const std::string_view out_text = without_quotes(typed_out);
-    if (const auto refusal = path_refusal(in_path, out_text)) {
-        print(*refusal);
-        return exit_failure;
+    // A console user means a relative output in the working directory.
+    const Press press(typed_in, typed_out,
+                      {.relative_to_archive = false, .to_path = path_argument});
+    if (const auto& refusal = press.refusal()) {
+        print(refusal->closing_lines);
+        return exit_status(*refusal);
     }
     // Progress comes a few times a second, also inside one long chunk: the
     // buffered lines reach a file or a pipe that often. A failure there ends
@@ -101,21 +140,10 @@ int restore(std::string_view typed_in, std::string_view typed_out) {
             throw lost_log();
         }
     };
-    std::string out_path;
-    try {
-        // A console user means a relative output in the working directory.
-        out_path = full_output_path(with_exe_extension(out_text), {});
-        print(saving_line(out_path));
-        zuv::decompress_zuv(path_argument(in_path), path_argument(out_path), log_or_fail, hooks);
-    } catch (const zuv::CancelledError& e) {
-        print(error_line(e.what()));
-        return stopped_exit_status();
-    } catch (const std::exception& e) {
-        print(error_line(e.what()));
-        return exit_failure;
-    }
-    print(success_message(out_path));
-    return 0;
+    print(press.opening_line());
+    const PressOutcome outcome = press.run(zuv::decompress_zuv, log_or_fail, hooks);
+    print(outcome.closing_lines);
+    return exit_status(outcome);
 }
 
 int run(const std::vector<std::string>& arguments) {
@@ -147,7 +175,7 @@ int main(int argc, char** argv) {
         const std::string message = "zuv-restore: cannot print the log: " + log_failure_reason();
         zuv::app::write_line(stderr, message);
         if (status == 0) {
-            status = exit_failure;
+            status = exit_file;
         }
     }
     zuv::app::stop_handled();

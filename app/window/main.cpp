@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QLineEdit>
 
 #include "main_window.h"
 #include "write_signals.h"
@@ -15,7 +14,7 @@ int main(int argc, char* argv[]) {
     // chooses the output and starts the run.
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() > 1) {
-        window.findChild<QLineEdit*>(QStringLiteral("-IN-"))->setText(arguments.at(1));
+        window.set_archive_path(arguments.at(1));
     }
     window.show();
     return QApplication::exec();

@@ -1,0 +1,50 @@
+#include "press.h"
+
+#include <exception>
+#include <new>
+#include <utility>
+
+#include "path_rules.h"
+
+namespace zuv::app {
+namespace {
+
+PressOutcome failure(ErrorKind kind, std::string_view message) {
+    return {PressEnd::failed, kind, error_line(message)};
+}
+
+}  // namespace
+
+Press::Press(std::string_view typed_in, std::string_view typed_out, PressSetting setting)
+    : setting_(std::move(setting)), in_path_(without_quotes(typed_in)) {
+    const std::string_view out_text = without_quotes(typed_out);
+    if (const auto refusal = path_refusal(in_path_, out_text)) {
+        refusal_ = PressOutcome{PressEnd::refused, std::nullopt, error_line(*refusal)};
+        return;
+    }
+    out_path_ = full_output_path(with_exe_extension(out_text),
+                                 setting_.relative_to_archive ? in_path_ : std::string_view());
+}
+
+std::string Press::opening_line() const { return "Saving output to: " + out_path_; }
+
+PressOutcome Press::run(const DecompressFn& decompress, const LogSink& log,
+                        const RunHooks& hooks) const {
+    // The path conversion throws too, so it is inside the try block.
+    try {
+        decompress(setting_.to_path(in_path_), setting_.to_path(out_path_), log, hooks);
+        return {PressEnd::succeeded, std::nullopt, "SUCCESS! Saved to:\n" + out_path_};
+    } catch (const Error& e) {
+        return failure(e.kind(), e.what());
+    } catch (const std::bad_alloc& e) {
+        return failure(ErrorKind::memory, e.what());
+    } catch (const std::exception& e) {
+        return failure(ErrorKind::internal, e.what());
+    } catch (...) {
+        return failure(ErrorKind::internal, "An unexpected error stopped the run.");
+    }
+}
+
+std::string error_line(std::string_view message) { return "ERROR: " + std::string(message); }
+
+}  // namespace zuv::app
