@@ -6,13 +6,13 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "real_code.h"
+#include "whole_file.h"
 #include "zuv_encoder.h"
 
 namespace zuv::bench {
@@ -62,11 +62,10 @@ Bytes zero_runs_archive() {
                                static_cast<std::uint32_t>(CHUNKS * RUNS * RUN));
 }
 
-void write_file(const std::filesystem::path& path, const Bytes& bytes) {
+// Under its own name only once whole, so that a stopped run makes it again.
+void put_archive(const std::filesystem::path& path, const Bytes& bytes) {
     const std::filesystem::path partial = path.string() + ".partial";
-    std::ofstream(partial, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    test::write_file_or_throw(partial, bytes);
     std::filesystem::rename(partial, path);
 }
 
@@ -106,7 +105,7 @@ int main(int argc, char** argv) {
                 // c_str() is wide on Windows; %s takes the UTF-8 bytes.
                 const std::u8string shown = path.u8string();
                 std::fprintf(stderr, "making %s\n", reinterpret_cast<const char*>(shown.c_str()));
-                write_file(path, make());
+                put_archive(path, make());
             }
         }
     } catch (const std::exception& e) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "chunk_hash.h"
 #include "fuzz_support.h"
 #include "run/record_reader.h"
 #include "run/restore.h"

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "whole_file.h"
 #include "zuv_encoder.h"
 
 namespace zuv::fuzz {
@@ -38,9 +38,7 @@ class CorpusWriter {
 
   private:
     void write(const std::string& name, const Bytes& bytes) {
-        std::ofstream(dir_ / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        test::write_file_or_throw(dir_ / name, bytes);
     }
 
     fs::path dir_;

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     Bytes doubled(comp.begin(), comp.end());
     doubled.insert(doubled.end(), comp.begin(), comp.end());
-    if (fuzz::decode_chunk(decode_pattern7_zero_plus_zlib, doubled) != alone) {
+    if (fuzz::decode_chunk(PATTERN_DECODERS[7].decode, doubled) != alone) {
         fuzz::finding("bytes behind a complete zlib stream changed its chunk");
     }
     return 0;

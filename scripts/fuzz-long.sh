@@ -1,21 +1,25 @@
 #!/usr/bin/env bash
 # Fuzzes for a long time with a corpus that persists between sessions.
-#
-#   scripts/fuzz-long.sh <duration> [target...]
-#
-# <duration> is per target: seconds, or a number with s, m or h (30m, 8h).
-# Targets are the corpus names (archive zlib zlib_equivalence lzma
-# prefix_code run_length); the default is every target the fuzz preset
-# builds. At most ZUV_FUZZ_JOBS targets (default: the number of cores) run at
-# once. Each target keeps its corpus in build/fuzz-corpus/<target>
-# (ZUV_FUZZ_CORPUS overrides the folder), grown from the seed corpus, which
-# stays as it is, and its log and any crashing inputs beside it. Fails if any
-# target found a crash.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage() {
+  cat <<'USAGE'
+Usage: scripts/fuzz-long.sh <duration> [target...]
+
+<duration> is per target: seconds, or a number with s, m or h (30m, 8h).
+Targets are the corpus names (archive zlib zlib_equivalence lzma
+prefix_code run_length); the default is every target the fuzz preset
+builds. At most ZUV_FUZZ_JOBS targets (default: the number of cores) run at
+once. Each target keeps its corpus in build/fuzz-corpus/<target>
+(ZUV_FUZZ_CORPUS overrides the folder), grown from the seed corpus, which
+stays as it is, and its log and any crashing inputs beside it. Fails if any
+target found a crash.
+USAGE
+}
+
 if (($# < 1)); then
-  sed -n '2,13p' "$0"
+  usage >&2
   exit 2
 fi
 

@@ -39,7 +39,6 @@ class LogPanel : public QAbstractScrollArea {
 
     // Every line, joined by '\n'.
     [[nodiscard]] QString text() const;
-    [[nodiscard]] qsizetype line_count() const { return lines_.count(); }
     [[nodiscard]] QString line(qsizetype index) const { return lines_.line(index); }
     // The colour line `index` is painted in, readable on the background.
     [[nodiscard]] QColor colour_of(qsizetype index) const;

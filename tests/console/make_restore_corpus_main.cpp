@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "whole_file.h"
 #include "zuv_encoder.h"
 
 namespace {
@@ -17,17 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using zuv::Bytes;
 using zuv::test::Record;
+using zuv::test::write_file_or_throw;
 
 constexpr std::uint8_t pattern_count = 8;
-
-void write_file(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("cannot write " + path.string());
-    }
-}
 
 class Corpus {
   public:
@@ -46,12 +38,12 @@ class Corpus {
     }
 
     void restorable_archive(const std::string& name, const Bytes& archive, const Bytes& plain) {
-        write_file(file(name, ".zuv"), archive);
-        write_file(file(name, ".expected"), plain);
+        write_file_or_throw(file(name, ".zuv"), archive);
+        write_file_or_throw(file(name, ".expected"), plain);
     }
 
     void broken(const std::string& name, const Bytes& archive) {
-        write_file(file(name, ".zuv"), archive);
+        write_file_or_throw(file(name, ".zuv"), archive);
     }
 
   private:

@@ -146,7 +146,7 @@ class LogPanelTest : public QObject {
             listener.events <= most,
             qPrintable(QStringLiteral("%1 events, at most %2").arg(listener.events).arg(most)));
         QCOMPARE(log.verticalScrollBar()->value(), log.verticalScrollBar()->maximum());
-        QCOMPARE(log.first_shown(), log.line_count() - 15);
+        QCOMPARE(log.first_shown(), log.lines().count() - 15);
     }
 
     // A log of more than D-Bus carries in one message: no answer and no
@@ -247,7 +247,7 @@ class LogPanelTest : public QObject {
         log.setFocus();
         const qsizetype shown = log.first_shown();
         QTest::keyClick(&log, Qt::Key_Up);
-        QCOMPARE(log.caret().line, log.line_count() - 2);
+        QCOMPARE(log.caret().line, log.lines().count() - 2);
         QCOMPARE(log.first_shown(), shown);
 
         QTest::keyClick(&log, Qt::Key_Up, Qt::ShiftModifier);

@@ -226,7 +226,7 @@ class MainWindowTest : public QObject {
                               QString("Chunk pattern 3, size %1").arg(zlib.payload.size()),
                               "Decompression complete!", SUCCESS + shown})
                      .join('\n'));
-        QCOMPARE(w.log->line(w.log->line_count() - 1), shown);
+        QCOMPARE(w.log->line(w.log->lines().count() - 1), shown);
         QVERIFY(read_file(out_path) == plain);
     }
 
@@ -338,7 +338,7 @@ class MainWindowTest : public QObject {
         bar->setValue(0);  // the user scrolls back up
         QVERIFY(w.run("a.zuv", short_out));
         QCOMPARE(bar->value(), bar->maximum());
-        QCOMPARE(w.log->line_count(), 2 * (1 + 41 + 2));
+        QCOMPARE(w.log->lines().count(), 2 * (1 + 41 + 2));
     }
 
     // Each browse button fills the input left of it and only that one; a

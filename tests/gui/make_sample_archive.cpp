@@ -5,21 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
+#include "whole_file.h"
 #include "zuv_encoder.h"
-
-namespace {
-
-bool write_file(const std::filesystem::path& path, const zuv::Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -35,9 +24,10 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path folder(argv[1]);
     const bool written =
-        write_file(folder / "sample.zuv",
-                   zuv::test::build_archive(records, static_cast<std::uint32_t>(plain.size()))) &&
-        write_file(folder / "expected.exe", plain);
+        zuv::test::write_file(
+            folder / "sample.zuv",
+            zuv::test::build_archive(records, static_cast<std::uint32_t>(plain.size()))) &&
+        zuv::test::write_file(folder / "expected.exe", plain);
     if (!written) {
         std::fputs("ERROR: could not write the sample files\n", stderr);
         return 1;

@@ -345,9 +345,9 @@ class RunTest : public QObject {
         QVERIFY(w.ready());
         // A short output path: every line fits the panel's width.
         QVERIFY(w.run("a.zuv", QDir::rootPath() + "b"));
-        QCOMPARE(w.log->line_count(), 1 + RECORDS + 2);
+        QCOMPARE(w.log->lines().count(), 1 + RECORDS + 2);
         QCOMPARE(w.log->line(RECORDS), QStringLiteral("Chunk pattern 0, size %1").arg(RECORDS - 1));
-        QCOMPARE(w.log->first_shown() + 15, w.log->line_count());
+        QCOMPARE(w.log->first_shown() + 15, w.log->lines().count());
         w.log->setFocus();
         QTest::keyClick(w.log, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(w.log, Qt::Key_C, Qt::ControlModifier);

@@ -4,9 +4,9 @@
 #include <QStyleHints>
 #include <QTest>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <utility>
+
+#include "whole_file.h"
 
 namespace zuv::app::testing {
 
@@ -15,14 +15,11 @@ namespace fs = std::filesystem;
 QString text_of(const fs::path& path) { return QString::fromStdU16String(path.u16string()); }
 
 void write_file(const QString& path, const Bytes& bytes) {
-    std::ofstream(fs::path(path.toStdU16String()), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    zuv::test::write_file(fs::path(path.toStdU16String()), bytes);
 }
 
 Bytes read_file(const QString& path) {
-    std::ifstream in(fs::path(path.toStdU16String()), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return zuv::test::read_file(fs::path(path.toStdU16String()));
 }
 
 void type_into(QWidget* input, const QString& text) {

@@ -1,34 +1,22 @@
-// A fresh directory per test, and whole-file helpers for checking that a
-// failed run left every file in it as it was.
+// A fresh directory per test, with the whole-file helpers (whole_file.h) for
+// checking that a failed run left every file in it as it was.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bytes.h"
+#include "whole_file.h"
 #include "zuv/error.h"
 
 namespace zuv::test {
 
 namespace fs = std::filesystem;
-
-inline void write_file(const fs::path& path, ByteView bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-}
-
-inline Bytes read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The text the decoder shows for a path: its bytes, as given.
 inline std::string shown(const fs::path& path) {

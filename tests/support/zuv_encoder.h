@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bytes.h"
-#include "digest/sha256.h"
+#include "chunk_hash.h"
 
 namespace zuv::test {
 

@@ -103,12 +103,6 @@ void DecodeBuffer::append(ByteView bytes) {
     }
 }
 
-void DecodeBuffer::append_fill(std::size_t n, std::uint8_t value) {
-    if (n != 0) {
-        std::memset(grow(n), value, n);
-    }
-}
-
 std::uint64_t DecodeBuffer::mark() {
     mark_ = total();
     mark_pending_ = true;

@@ -53,7 +53,6 @@ class DecodeBuffer {
     // Drops the bytes held past `new_size` (which must not exceed size()).
     void shrink_to(std::size_t new_size) { size_ = new_size; }
     void append(ByteView bytes);
-    void append_fill(std::size_t n, std::uint8_t value);
 
     // Marks the point drop_back_to() may return to and returns its total().
     // One mark at a time: a new one replaces the last.

@@ -27,7 +27,6 @@ void decode_pattern2_zero_rle(ByteView comp, DecodeBuffer& out, DecoderContext& 
 void decode_pattern6_ff_rle(ByteView comp, DecodeBuffer& out, DecoderContext& ctx);
 // One zlib stream; bytes after its end are ignored.
 void decode_pattern3_zlib(ByteView comp, DecodeBuffer& out, DecoderContext& ctx);
-void decode_pattern7_zero_plus_zlib(ByteView comp, DecodeBuffer& out, DecoderContext& ctx);
 // One or more .xz or legacy .lzma streams back to back.
 void decode_pattern4_lzma(ByteView comp, DecodeBuffer& out, DecoderContext& ctx);
 
@@ -61,7 +60,8 @@ inline constexpr std::array<PatternEntry, PATTERN_COUNT> PATTERN_DECODERS = [] {
     table[4] = {decode_pattern4_lzma, decode_pattern4_lzma_pieces};
     table[5] = {decode_pattern5_literal, nullptr, true};
     table[6] = {decode_pattern6_ff_rle, decode_pattern6_ff_rle_pieces};
-    table[7] = {decode_pattern7_zero_plus_zlib, decode_pattern3_zlib_pieces};
+    // Pattern 7's payload is a zlib stream like pattern 3's: one decoder serves both.
+    table[7] = table[3];
     return table;
 }();
 

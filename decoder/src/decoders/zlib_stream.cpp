@@ -139,10 +139,6 @@ void decode_pattern3_zlib(ByteView comp, DecodeBuffer& out, DecoderContext& ctx)
     }
 }
 
-void decode_pattern7_zero_plus_zlib(ByteView comp, DecodeBuffer& out, DecoderContext& ctx) {
-    decode_pattern3_zlib(comp, out, ctx);
-}
-
 // The fast inflater needs the whole stream: a payload in pieces goes to zlib.
 void decode_pattern3_zlib_pieces(PayloadPieces& payload, DecodeBuffer& out, DecoderContext& ctx) {
     if (payload.size() == 0) {

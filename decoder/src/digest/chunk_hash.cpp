@@ -12,10 +12,4 @@ ChunkHash Sha256::first4() {
     return first;
 }
 
-ChunkHash chunk_hash_first4(ByteView chunk) {
-    Sha256 sha;
-    sha.update(chunk);
-    return sha.first4();
-}
-
 }  // namespace zuv

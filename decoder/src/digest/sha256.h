@@ -37,8 +37,4 @@ class Sha256 {
     std::unique_ptr<State> state_;
 };
 
-// The check value stored with every chunk: the first four bytes of the
-// SHA-256 digest of the decoded chunk.
-ChunkHash chunk_hash_first4(ByteView chunk);
-
 }  // namespace zuv

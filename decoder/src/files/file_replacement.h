@@ -29,7 +29,8 @@ class FileReplacement {
     [[nodiscard]] bool writes_directly() const;
     void write(ByteView bytes);
     // Cuts the written bytes back to `size`, less than what was written.
-    // Only a temporary file can: never called when writing directly.
+    // Only a temporary file can: writing directly, it throws the platform's
+    // error, as bytes in a pipe or a device cannot be taken back.
     void truncate(std::uint64_t size);
     void copy_zone_from(const std::filesystem::path& archive);
     // Fails, replacing nothing, when the name no longer holds what it held

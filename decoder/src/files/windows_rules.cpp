@@ -34,9 +34,6 @@ AfterFailedReplace after_failed_replace(std::uint32_t error, bool target_existed
     switch (error) {
         case CODE_SHARING_VIOLATION:
         case CODE_LOCK_VIOLATION:
-        case CODE_UNABLE_TO_REMOVE_REPLACED:
-        case CODE_UNABLE_TO_MOVE_REPLACEMENT:
-        case CODE_USER_MAPPED_FILE:
             held = true;
             break;
         case CODE_ACCESS_DENIED:

@@ -18,9 +18,6 @@ namespace zuv::windows_rules {
 inline constexpr std::uint32_t CODE_ACCESS_DENIED = 5;
 inline constexpr std::uint32_t CODE_SHARING_VIOLATION = 32;
 inline constexpr std::uint32_t CODE_LOCK_VIOLATION = 33;
-inline constexpr std::uint32_t CODE_UNABLE_TO_REMOVE_REPLACED = 1175;
-inline constexpr std::uint32_t CODE_UNABLE_TO_MOVE_REPLACEMENT = 1176;
-inline constexpr std::uint32_t CODE_USER_MAPPED_FILE = 1224;
 inline constexpr std::uint32_t ATTRIBUTE_READONLY = 0x1;
 inline constexpr std::uint32_t ATTRIBUTE_DIRECTORY = 0x10;
 

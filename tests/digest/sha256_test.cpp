@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "chunk_hash.h"
+
 namespace zuv {
 namespace {
 

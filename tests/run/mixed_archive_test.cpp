@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "run/restore.h"
+#include "whole_file.h"
 #include "zuv_encoder.h"
 
 namespace zuv::test {
@@ -19,18 +18,6 @@ void ignore_log(std::string_view /*line*/) {}
 
 Bytes restore(ByteView archive, const RunOptions& options = {}) {
     return decode_archive(archive, ignore_log, options);
-}
-
-Bytes read_file(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const std::filesystem::path& path, ByteView bytes) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(file.good()) << path;
 }
 
 struct Piece {
@@ -81,7 +68,7 @@ TEST(MixedArchiveTest, DecompressWritesTheRestoredFile) {
         fs::temp_directory_path() / ("zuv_codec_test_" + std::to_string(std::random_device{}()));
     fs::create_directories(dir);
     const MixedArchive mixed = build_mixed(piece_lists().front());
-    write_file(dir / "mixed.zuv", mixed.archive);
+    ASSERT_TRUE(write_file(dir / "mixed.zuv", mixed.archive));
 
     decompress_zuv(dir / "mixed.zuv", dir / "mixed.exe", ignore_log);
     EXPECT_EQ(read_file(dir / "mixed.exe"), mixed.restored);

@@ -51,7 +51,7 @@ TEST(Zlib, KeepsTheOutputAlreadyInTheBuffer) {
     DecoderContext ctx(memory, true);
     DecodeBuffer out(test::UNBOUNDED_WINDOW);
     out.append(bytes_of("before|"));
-    decode_pattern7_zero_plus_zlib(zlib_compress(bytes_of("after")), out, ctx);
+    PATTERN_DECODERS[7].decode(zlib_compress(bytes_of("after")), out, ctx);
     EXPECT_TRUE(std::ranges::equal(out.view(), bytes_of("before|after")));
 }
 
