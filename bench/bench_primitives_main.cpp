@@ -25,6 +25,7 @@
 #include "decoders/memory_limit.h"
 #include "decoders/pattern_decoders.h"
 #include "files/input_file.h"
+#include "run/physical_memory.h"
 #include "run/record_reader.h"
 
 namespace zuv {
@@ -168,7 +169,7 @@ class Primitives {
         void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
     };
 
-    MemoryLimit memory_;
+    MemoryLimit memory_{default_memory_limit()};
     DecoderContext context_;
     DecodeBuffer own_;
     std::vector<std::uint8_t> scratch_;

@@ -7,6 +7,7 @@
 
 #include "decoders/pattern_decoders.h"
 #include "prefix_code_reference.h"
+#include "run/physical_memory.h"
 #include "zuv_encoder.h"
 
 namespace zuv {
@@ -30,7 +31,7 @@ const Bytes& payload(std::uint8_t pattern) {
 // counted against the decoder.
 void run_decoder(benchmark::State& state, ChunkDecoder decoder, std::uint8_t pattern) {
     const Bytes& comp = payload(pattern);
-    MemoryLimit memory;
+    MemoryLimit memory(default_memory_limit());
     DecoderContext ctx(memory, true);
     DecodeBuffer out(PLAIN_SIZE);
     for ([[maybe_unused]] auto _ : state) {

@@ -124,7 +124,7 @@ BENCHMARK(BM_LibdeflateInflate)->Unit(benchmark::kMillisecond);
 // decoder into a reused buffer.
 void BM_ProjectInflate(benchmark::State& state) {
     const std::vector<ByteView> comp = payloads(3);
-    MemoryLimit memory;
+    MemoryLimit memory(default_memory_limit());
     DecoderContext context(memory, true);
     DecodeBuffer out(std::size_t{4} * CHUNK_SIZE);
     for ([[maybe_unused]] auto _ : state) {

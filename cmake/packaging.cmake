@@ -19,43 +19,34 @@ if(ZUV_BUILD_APP)
   endif()
 endif()
 
-# The compiler's runtime DLLs (MSVC); MinGW builds link theirs statically.
-set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION ${CMAKE_INSTALL_BINDIR})
-include(InstallRequiredSystemLibraries)
-
 # Installs the licence of one shipped library as licenses/<name>.txt: the
-# copyright file vcpkg or Debian installed with it where there is one, else a
-# short note naming the licence.
-function(zuv_install_licence name vcpkg_port debian_package licence)
-  set(candidates /usr/share/doc/${debian_package}/copyright)
-  if(DEFINED VCPKG_INSTALLED_DIR AND DEFINED VCPKG_TARGET_TRIPLET)
-    list(PREPEND candidates ${VCPKG_INSTALLED_DIR}/${VCPKG_TARGET_TRIPLET}/share/${vcpkg_port}/copyright)
+# copyright file Debian installed with it where there is one, else a short
+# note naming the licence.
+function(zuv_install_licence name debian_package licence)
+  set(copyright /usr/share/doc/${debian_package}/copyright)
+  if(EXISTS ${copyright})
+    install(FILES ${copyright} DESTINATION licenses RENAME ${name}.txt)
+    return()
   endif()
-  foreach(candidate IN LISTS candidates)
-    if(EXISTS ${candidate})
-      install(FILES ${candidate} DESTINATION licenses RENAME ${name}.txt)
-      return()
-    endif()
-  endforeach()
   set(note ${CMAKE_BINARY_DIR}/licenses/${name}.txt)
   file(WRITE ${note} "${name} is distributed under the ${licence}.\n")
   install(FILES ${note} DESTINATION licenses)
 endfunction()
 
 if(MINGW)
-  zuv_install_licence(zlib zlib libz-mingw-w64-dev "zlib License")
-  zuv_install_licence(libstdc++ "" gcc-mingw-w64-base
+  zuv_install_licence(zlib libz-mingw-w64-dev "zlib License")
+  zuv_install_licence(libstdc++ gcc-mingw-w64-base
                       "GNU General Public License v3 with the GCC Runtime Library Exception")
-  zuv_install_licence(mingw-w64-runtime "" mingw-w64-x86-64-dev
+  zuv_install_licence(mingw-w64-runtime mingw-w64-x86-64-dev
                       "Zope Public License 2.1 and MIT License (winpthreads)")
 else()
-  zuv_install_licence(zlib zlib zlib1g "zlib License")
+  zuv_install_licence(zlib zlib1g "zlib License")
 endif()
-zuv_install_licence(liblzma liblzma liblzma5
+zuv_install_licence(liblzma liblzma5
                     "public domain (5.4 and earlier) or BSD Zero Clause License (later)")
-zuv_install_licence(libdeflate libdeflate libdeflate0 "MIT License")
+zuv_install_licence(libdeflate libdeflate0 "MIT License")
 if(NOT WIN32)
-  zuv_install_licence(OpenSSL openssl libssl3 "Apache License 2.0")
+  zuv_install_licence(OpenSSL libssl3 "Apache License 2.0")
 endif()
 if(ZUV_BUILD_APP AND MINGW)
   # The Qt cross-built from Debian's source (scripts/build-windows-qt.sh)
@@ -63,7 +54,7 @@ if(ZUV_BUILD_APP AND MINGW)
   cmake_path(SET zuv_qt_licences NORMALIZE "${Qt6_DIR}/../../../licenses/")
   install(DIRECTORY ${zuv_qt_licences} DESTINATION licenses/Qt)
 elseif(ZUV_BUILD_APP)
-  zuv_install_licence(Qt qtbase libqt6core6 "GNU Lesser General Public License v3")
+  zuv_install_licence(Qt libqt6core6 "GNU Lesser General Public License v3")
 endif()
 
 set(CPACK_PACKAGE_NAME zuv-decompressor)

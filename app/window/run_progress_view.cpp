@@ -70,7 +70,7 @@ void RunProgressView::show_progress(const Progress& progress) {
 
 QString progress_details(const Progress& progress) {
     return QStringLiteral("chunk %1, %2 restored")
-        .arg(progress.chunk)
+        .arg(progress.record)
         .arg(data_size(progress.restored));
 }
 

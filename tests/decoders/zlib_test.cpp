@@ -47,7 +47,7 @@ TEST(Zlib, DecodesOneStreamAndIgnoresWhatFollows) {
 }
 
 TEST(Zlib, KeepsTheOutputAlreadyInTheBuffer) {
-    MemoryLimit memory;
+    MemoryLimit memory(default_memory_limit());
     DecoderContext ctx(memory, true);
     DecodeBuffer out(test::UNBOUNDED_WINDOW);
     out.append(bytes_of("before|"));

@@ -13,6 +13,7 @@
 
 #include "decoders/memory_limit.h"
 #include "digest/sha256.h"
+#include "run/physical_memory.h"
 #include "sanitizers.h"
 #include "scratch_dir.h"
 #include "zuv/zuv.h"

@@ -11,6 +11,7 @@
 #include "decode_to_bytes.h"
 #include "decoders/pattern_decoders.h"
 #include "prefix_code_reference.h"
+#include "run/physical_memory.h"
 #include "zuv_encoder.h"
 
 namespace zuv::test {
@@ -77,7 +78,7 @@ TEST(RoundTripTest, AppendsBehindEarlierBytesUpToTheExactWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
         const Bytes payload = concat({encode_payload(c.pattern, plain), c.empty_runs});
-        MemoryLimit memory;
+        MemoryLimit memory(default_memory_limit());
         DecoderContext ctx(memory, true);
         DecodeBuffer exact(expected.size());
         exact.append(earlier);
@@ -115,7 +116,7 @@ TEST(RoundTripTest, APayloadInPiecesGivesTheSameBytes) {
             SCOPED_TRACE(pattern);
             const Bytes payload = encode_payload(pattern, plain.bytes);
             for (const std::size_t piece : {1, 2, 5, 4096}) {
-                MemoryLimit memory;
+                MemoryLimit memory(default_memory_limit());
                 DecoderContext ctx(memory, true);
                 DecodeBuffer out(UNBOUNDED_WINDOW);
                 PiecesOf pieces(payload, piece);

@@ -25,7 +25,7 @@ using LogSink = std::function<void(std::string_view line)>;
 struct Progress {
     std::uint64_t archive_size = 0;     // bytes in the archive file
     std::uint64_t archive_decoded = 0;  // of those, bytes decoded so far
-    std::uint64_t chunk = 0;            // 1-based number of the record being decoded
+    std::uint64_t record = 0;           // 1-based number of the record being decoded
     std::uint64_t restored = 0;         // bytes of the restored file produced so far
 };
 

@@ -18,15 +18,12 @@
 
 namespace zuv {
 
-// Half of the machine's physical memory.
-std::uint64_t default_memory_limit();
-
 // "N GiB" (or MiB, KiB, bytes): sizes in messages, in units a person reads.
 std::string readable_size(std::uint64_t bytes);
 
 class MemoryLimit {
   public:
-    explicit MemoryLimit(std::uint64_t limit = default_memory_limit()) : limit_(limit) {}
+    explicit MemoryLimit(std::uint64_t limit) : limit_(limit) {}
 
     [[nodiscard]] std::uint64_t limit() const { return limit_; }
 

@@ -16,8 +16,10 @@ namespace {
 // The child of a process with other threads may make async-signal-safe
 // calls only. An empty range is refused by close_range(), harmlessly.
 void close_all_but(int keep, int other_keep) {
-    const auto [low, high] =
-        std::minmax(static_cast<unsigned>(keep), static_cast<unsigned>(other_keep));
+    // Values, not std::minmax's references, which would outlive its
+    // arguments here.
+    const auto low = static_cast<unsigned>(std::min(keep, other_keep));
+    const auto high = static_cast<unsigned>(std::max(keep, other_keep));
     if (low > 0) {
         ::close_range(0, low - 1, 0);
     }

@@ -10,6 +10,7 @@
 #include "files/input_file.h"
 #include "run/checked_output.h"    // the sinks a caller chooses from,
 #include "run/delivering_sinks.h"  // once per run
+#include "run/physical_memory.h"
 #include "run/pipeline.h"
 #include "run/restore_sink.h"
 #include "zuv/zuv.h"

@@ -24,8 +24,8 @@ class RunProgress {
     }
 
     // The record being committed, by number (from 1) and archive offset.
-    void at_record(std::uint64_t chunk, std::uint64_t archive_offset) {
-        state_.chunk = chunk;
+    void at_record(std::uint64_t record, std::uint64_t archive_offset) {
+        state_.record = record;
         state_.archive_decoded = archive_offset;
     }
     // Restored bytes so far and how far into the archive they reach; reports

@@ -1,6 +1,6 @@
 #include <unistd.h>
 
-#include "decoders/physical_memory.h"
+#include "run/physical_memory.h"
 
 namespace zuv {
 
