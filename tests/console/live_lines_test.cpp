@@ -3,10 +3,7 @@
 // run; and a signal that asks it to stop cancels the run cleanly.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,38 +11,21 @@
 #include "long_run_archive.h"
 #include "restorer_child.h"
 #include "sanitizers.h"
+#include "work_folder.h"
 
 namespace zuv {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Far beyond the few hundredths of a second the line needs, far below the
 // time a 16 GiB chunk takes to restore.
 constexpr auto LINE_DEADLINE = std::chrono::seconds(30);
 
-class LongRun : public ::testing::Test {
+class LongRun : public test::WorkFolderTest {
   protected:
     void SetUp() override {
-        fs::remove_all(work_);
-        fs::create_directories(work_);
-        const Bytes archive = test::long_run_archive();
-        std::ofstream(work_ / "huge.zuv", std::ios::binary)
-            .write(reinterpret_cast<const char*>(archive.data()),
-                   static_cast<std::streamsize>(archive.size()));
+        WorkFolderTest::SetUp();
+        static_cast<void>(write("huge.zuv", test::long_run_archive()));
     }
-    void TearDown() override { fs::remove_all(work_); }
-
-    [[nodiscard]] std::vector<std::string> names() const {
-        std::vector<std::string> found;
-        for (const fs::directory_entry& entry : fs::directory_iterator(work_)) {
-            found.push_back(entry.path().filename().string());
-        }
-        std::ranges::sort(found);
-        return found;
-    }
-
-    const fs::path work_ = fs::path(ZUV_TEST_WORK_DIR) / "long-run";
 };
 
 TEST_F(LongRun, ALineReachesAPipeWhileItsChunkIsRestored) {

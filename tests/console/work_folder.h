@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bytes.h"
+#include "whole_file.h"
 
 namespace zuv::test {
 
@@ -25,9 +25,7 @@ class WorkFolderTest : public ::testing::Test {
     // Writes `bytes` to the file `name` in the folder; its path.
     [[nodiscard]] std::filesystem::path write(const std::string& name, const Bytes& bytes) const {
         const std::filesystem::path path = work_ / name;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        EXPECT_TRUE(write_file(path, bytes)) << path;
         return path;
     }
 
