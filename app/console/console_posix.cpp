@@ -10,7 +10,8 @@ std::filesystem::path path_argument(std::string_view argument) { return {std::st
 
 std::string_view interruption_help() {
     return "Interrupted (SIGINT, SIGTERM, SIGHUP, Ctrl+C), it cancels the run, leaves\n"
-           "OUTPUT as it was and exits with 128 + the signal's number (130 for SIGINT).";
+           "OUTPUT as it was and exits with 128 + the signal's number (130 for SIGINT);\n"
+           "once every chunk has passed, while OUTPUT is put in place, it is too late.";
 }
 
 bool write_line(std::FILE* stream, std::string_view text) {

@@ -77,7 +77,8 @@ std::filesystem::path path_argument(std::string_view argument) { return to_fs_pa
 
 std::string_view interruption_help() {
     return "Interrupted (Ctrl+C, Ctrl+Break or the console closed), it cancels the run,\n"
-           "leaves OUTPUT as it was and exits with 130 (129 when the console closed).";
+           "leaves OUTPUT as it was and exits with 130 (129 when the console closed);\n"
+           "once every chunk has passed, while OUTPUT is put in place, it is too late.";
 }
 
 // A console shows UTF-16 text whatever its code page; redirected output gets
