@@ -341,6 +341,23 @@ class MainWindowTest : public QObject {
         QCOMPARE(w.log->lines().count(), 2 * (1 + 41 + 2));
     }
 
+    // At 200 % a 1280x720 screen is 360 logical pixels high, less a
+    // taskbar of 24: the window fits there, its log shrinking to a few
+    // lines, yet opens with 15 lines of log where there is room.
+    void fits_a_small_screen_at_double_scale() {
+        constexpr int WORK_AREA_HEIGHT = 720 / 2 - 24;
+        Window w;
+        QVERIFY(w.ready());
+        QCOMPARE(w.log->verticalScrollBar()->pageStep(), 15);
+        QVERIFY2(w.window_.minimumSizeHint().height() <= WORK_AREA_HEIGHT,
+                 qPrintable(QString::number(w.window_.minimumSizeHint().height())));
+
+        w.window_.resize(w.window_.width(), 0);  // as small as it goes
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(w.window_.height() <= WORK_AREA_HEIGHT);
+        QVERIFY(w.log->verticalScrollBar()->pageStep() >= 4);
+    }
+
     // Each browse button fills the input left of it and only that one; a
     // cancelled dialog leaves the typed text alone.
     void browse_buttons_fill_their_own_input_data() {
