@@ -22,6 +22,9 @@ namespace {
 
 constexpr int WIDTH_IN_CHARACTERS = 60;
 constexpr int HEIGHT_IN_LINES = 15;
+// Where 15 lines do not fit (a small screen at a large scale), the log gives
+// way down to this, so the window's bottom edge stays on the screen.
+constexpr int MINIMUM_HEIGHT_IN_LINES = 4;
 // Between the text and the panel's edge, where the focus frame goes.
 constexpr int MARGIN = 4;
 constexpr int FOCUS_FRAME_WIDTH = 2;
@@ -74,13 +77,7 @@ LogPanel::LogPanel(QWidget* parent) : QAbstractScrollArea(parent) {
         }
     });
 
-    const QFontMetrics metrics(font());
-    const int frame = 2 * frameWidth();
-    // Room for the scroll bar too, so a long log does not narrow the lines.
-    const int scroll_bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    setMinimumSize(metrics.horizontalAdvance(QString(WIDTH_IN_CHARACTERS, QLatin1Char('0'))) +
-                       2 * MARGIN + frame + scroll_bar,
-                   line_spacing() * HEIGHT_IN_LINES + 2 * MARGIN + frame);
+    setMinimumSize(size_for(MINIMUM_HEIGHT_IN_LINES));
     update_scroll_bars();
 }
 
@@ -163,6 +160,17 @@ void LogPanel::copy() {
 
 const QFont& LogPanel::font_of(qsizetype index) const {
     return lines_.tone(index) == Tone::Plain ? font() : bold_font_;
+}
+
+QSize LogPanel::sizeHint() const { return size_for(HEIGHT_IN_LINES); }
+
+QSize LogPanel::size_for(int lines) const {
+    const int frame = 2 * frameWidth();
+    // Room for the scroll bar too, so a long log does not narrow the lines.
+    const int scroll_bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return {fontMetrics().horizontalAdvance(QString(WIDTH_IN_CHARACTERS, QLatin1Char('0'))) +
+                2 * MARGIN + frame + scroll_bar,
+            line_spacing() * lines + 2 * MARGIN + frame};
 }
 
 int LogPanel::line_spacing() const { return fontMetrics().lineSpacing(); }

@@ -1,5 +1,6 @@
 // The window's log panel: a read-only text area, 60 characters wide and 15
-// lines high at its smallest, that shows its last line after every write.
+// lines high where there is room (4 at its smallest), that shows its last
+// line after every write.
 // Failures and successes stand out in colour, readable on the panel's
 // palette; the text itself is exactly the lines written.
 //
@@ -63,6 +64,9 @@ class LogPanel : public QAbstractScrollArea {
     // Where the character at `position` is drawn in the viewport.
     [[nodiscard]] QRect character_rect(LogPosition position) const;
 
+    // 15 lines high: the window opens that tall where there is room.
+    [[nodiscard]] QSize sizeHint() const override;
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -78,6 +82,8 @@ class LogPanel : public QAbstractScrollArea {
   private:
     [[nodiscard]] const QFont& font_of(qsizetype index) const;
     [[nodiscard]] int line_spacing() const;
+    // 60 characters wide and `lines` lines high, frame and scroll bar included.
+    [[nodiscard]] QSize size_for(int lines) const;
     [[nodiscard]] int lines_in_sight() const;
     [[nodiscard]] int text_left() const;
     // Line `index` laid out on one line, never wrapped.

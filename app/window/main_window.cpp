@@ -24,6 +24,7 @@
 #include "path_rules.h"
 #include "press.h"
 #include "run_progress_view.h"
+#include "taskbar_progress.h"
 
 namespace zuv::app {
 namespace {
@@ -150,6 +151,13 @@ MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent
     connect(&controller_, &RunController::succeeded, this, &MainWindow::offer_folder_of);
     connect(&controller_, &RunController::failed, this, &MainWindow::offer_hint_for);
     connect(&controller_, &RunController::finishing, this, &MainWindow::show_finishing);
+    taskbar_ = new TaskbarProgress(*this);
+    connect(&controller_, &RunController::running_changed, taskbar_,
+            &TaskbarProgress::show_running);
+    connect(&controller_, &RunController::progress_changed, taskbar_,
+            &TaskbarProgress::show_progress);
+    connect(&controller_, &RunController::failed, taskbar_, &TaskbarProgress::show_failed);
+    connect(&controller_, &RunController::succeeded, taskbar_, &TaskbarProgress::show_succeeded);
     connect(&controller_, &RunController::ended, this,
             [this](const QString& closing_lines) { announce_outcome(*this, closing_lines); });
 }
@@ -231,10 +239,14 @@ void MainWindow::decompress_or_cancel() {
     }
     run_started_.start();
     failure_hint_->hide();
+    taskbar_->clear();
     controller_.decompress(in_row_.input->text(), out_row_.input->text());
 }
 
-void MainWindow::cancel_run() { controller_.cancel(); }
+void MainWindow::cancel_run() {
+    controller_.cancel();
+    taskbar_->show_cancelling();
+}
 
 void MainWindow::browse_for_archive() {
     const QString chosen =

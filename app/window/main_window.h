@@ -21,6 +21,7 @@ namespace zuv::app {
 
 class LogPanel;
 class RunProgressView;
+class TaskbarProgress;
 
 // The window's ways out to the desktop; tests put stand-ins here.
 struct Desktop {
@@ -79,6 +80,7 @@ class MainWindow : public QWidget {
     RunProgressView* progress_view_ = nullptr;
     QPushButton* show_folder_button_ = nullptr;
     QLabel* failure_hint_ = nullptr;
+    TaskbarProgress* taskbar_ = nullptr;
     QShortcut* cancel_shortcut_ = nullptr;
     LogPanel* log_ = nullptr;
     QString last_archive_folder_;

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "taskbar_progress.h"
 #include "window_driver.h"
 
 namespace zuv::app {
@@ -339,6 +340,76 @@ class MainWindowTest : public QObject {
         QVERIFY(w.run("a.zuv", short_out));
         QCOMPARE(bar->value(), bar->maximum());
         QCOMPARE(w.log->lines().count(), 2 * (1 + 41 + 2));
+    }
+
+    // What the Windows taskbar button shows of a run, its latest report
+    // being `decoded` bytes of an archive of `size`.
+    void taskbar_state_follows_the_run_stage() {
+        const struct {
+            RunStage stage;
+            std::uint64_t decoded;
+            std::uint64_t size;
+            TaskbarState shown;
+        } cases[] = {
+            {RunStage::running, 0, 1000, {TaskbarMode::normal, 0, 1000}},
+            {RunStage::running, 370, 1000, {TaskbarMode::normal, 370, 1000}},
+            {RunStage::running, 1000, 1000, {TaskbarMode::normal, 1000, 1000}},
+            {RunStage::running, 0, 0, {TaskbarMode::normal, 0, 1}},
+            {RunStage::cancelling, 370, 1000, {TaskbarMode::paused, 370, 1000}},
+            {RunStage::failed, 370, 1000, {TaskbarMode::failed, 370, 1000}},
+            {RunStage::succeeded, 1000, 1000, {TaskbarMode::none, 0, 1}},
+            {RunStage::idle, 370, 1000, {TaskbarMode::none, 0, 1}},
+        };
+        for (const auto& c : cases) {
+            const TaskbarState shown = taskbar_state(c.stage, {c.size, c.decoded, 1, 0});
+            QVERIFY2(shown == c.shown, qPrintable(QStringLiteral("stage %1, %2 of %3")
+                                                      .arg(static_cast<int>(c.stage))
+                                                      .arg(c.decoded)
+                                                      .arg(c.size)));
+        }
+    }
+
+    // The window keeps its taskbar button up to date: the share decoded,
+    // kept as a cancel is honoured and after the run fails; nothing at the
+    // next press, refused or not, and nothing after a success.
+    void taskbar_follows_the_runs() {
+        HeldRun held;
+        Window w(held.decompress({Progress{1000, 370, 2, 500}}));
+        QVERIFY(w.ready());
+        const auto* taskbar =
+            w.window_.findChild<TaskbarProgress*>(QStringLiteral("taskbarProgress"));
+        QVERIFY(taskbar != nullptr);
+        const TaskbarState reached{TaskbarMode::normal, 370, 1000};
+        QVERIFY(w.start_held(held));
+        QTRY_VERIFY(taskbar->state() == reached);
+        w.press_cancel();
+        QVERIFY(taskbar->state() == (TaskbarState{TaskbarMode::paused, 370, 1000}));
+        QVERIFY(w.wait_idle());
+        QVERIFY(taskbar->state() == (TaskbarState{TaskbarMode::failed, 370, 1000}));
+
+        QVERIFY(w.run("notes.txt", "b"));  // refused before any run
+        QVERIFY(taskbar->state() == TaskbarState{});
+
+        held.release();
+        QVERIFY(w.run("a.zuv", "b"));
+        QVERIFY(taskbar->state() == TaskbarState{});
+    }
+
+    // At 200 % a 1280x720 screen is 360 logical pixels high, less a
+    // taskbar of 24: the window fits there, its log shrinking to a few
+    // lines, yet opens with 15 lines of log where there is room.
+    void fits_a_small_screen_at_double_scale() {
+        constexpr int WORK_AREA_HEIGHT = 720 / 2 - 24;
+        Window w;
+        QVERIFY(w.ready());
+        QCOMPARE(w.log->verticalScrollBar()->pageStep(), 15);
+        QVERIFY2(w.window_.minimumSizeHint().height() <= WORK_AREA_HEIGHT,
+                 qPrintable(QString::number(w.window_.minimumSizeHint().height())));
+
+        w.window_.resize(w.window_.width(), 0);  // as small as it goes
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QVERIFY(w.window_.height() <= WORK_AREA_HEIGHT);
+        QVERIFY(w.log->verticalScrollBar()->pageStep() >= 4);
     }
 
     // Each browse button fills the input left of it and only that one; a
