@@ -9,19 +9,26 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-cmake --preset relwithdebinfo
-cmake --build --preset relwithdebinfo
-ctest --preset relwithdebinfo
+# Each stage says how long it took, so a slow CI run shows where.
+timed() {
+  local start=$SECONDS
+  "$@"
+  echo "== $* took $((SECONDS - start)) s"
+}
 
-scripts/windows-build-and-test.sh
-scripts/check-reproducible-packages.sh
+timed scripts/install-deps.sh
+timed cmake --preset relwithdebinfo
+timed cmake --build --preset relwithdebinfo
+timed ctest --preset relwithdebinfo
 
-cmake --preset asan
-cmake --build --preset asan
-ctest --preset asan
+timed scripts/windows-build-and-test.sh
+timed scripts/check-reproducible-packages.sh
+
+timed cmake --preset asan
+timed cmake --build --preset asan
+timed ctest --preset asan
 
 # New inputs go to a scratch corpus; the seed corpora are only read.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-ZUV_FUZZ_CORPUS=$scratch scripts/fuzz-long.sh 30s
+ZUV_FUZZ_CORPUS=$scratch timed scripts/fuzz-long.sh 30s
