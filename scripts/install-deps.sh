@@ -10,7 +10,7 @@ else
     cmake ninja-build g++ clang libclang-rt-14-dev
     qt6-base-dev zlib1g-dev liblzma-dev libssl-dev libdeflate-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool imagemagick
+    xvfb xauth xdotool x11-utils imagemagick librsvg2-bin icoutils
     orca speech-dispatcher speech-dispatcher-audio-plugins at-spi2-core dbus-daemon dbus-bin
   )
 fi

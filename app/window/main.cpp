@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "application_icon.h"
 #include "main_window.h"
 #include "write_signals.h"
 
@@ -8,6 +9,7 @@ int main(int argc, char* argv[]) {
     // and cleans up, rather than ending the program.
     zuv::app::fail_writes_past_the_file_size_limit();
     const QApplication app(argc, argv);
+    QApplication::setWindowIcon(zuv::app::application_icon());
     zuv::app::MainWindow window;
     // An archive named on the command line (as opening a .zuv file from the
     // desktop does) is only put into the archive field; the user still
