@@ -22,6 +22,6 @@ cmake --install "$build" --strip --prefix "$out/zuv-decompressor" >/dev/null
 (cd "$build" && cpack -G ZIP -B "$out" >/dev/null)
 rm -rf "$out/_CPack_Packages"
 version=$(sed -n 's/^project(zuv_decompressor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-makensis -V2 -DVERSION="$version" -DSOURCE_DIR="$out/zuv-decompressor" \
+makensis -V2 -DVERSION="$version" -DSOURCE_DIR="$out/zuv-decompressor" -DICON="$build/app/icon/rendered/zuv.ico" \
   -DOUT_FILE="$out/zuv-decompressor-$version-setup.exe" app/windows/installer.nsi
 (cd "$out" && sha256sum -- *.zip *-setup.exe >SHA256SUMS)

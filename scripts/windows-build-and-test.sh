@@ -15,7 +15,7 @@ toolchain=$root/cmake/mingw-clang.cmake
 
 scripts/install-deps.sh cmake ninja-build clang dpkg-dev googletest \
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64 \
-  qt6-base-dev-tools xvfb xauth xdotool imagemagick nsis
+  qt6-base-dev-tools xvfb xauth xdotool imagemagick nsis librsvg2-bin icoutils
 
 # The window and the GUI suites run on Qt's windows platform, which needs a
 # display; wine's desktop process binds to the one it first finds, so the
@@ -137,6 +137,8 @@ fi
 cmake --preset windows "${reference_option[@]}" >/dev/null
 cmake --build --preset windows
 ctest --preset windows
+tests/windows/icon_test.sh build/windows/app/icon/rendered/zuv.ico \
+  build/windows/app/zuv_decompressor.exe build/windows/app/zuv-restore.exe
 
 # The ready-to-run folder, its ZIP and the installer, each then tried as a
 # user would in a wine prefix of its own.

@@ -3,7 +3,7 @@
 ; Per user (no administrator rights, the default) or per machine: the page
 ; asks, and silent installs take /CurrentUser or /AllUsers.
 ;
-;   makensis -DVERSION=x.y.z -DSOURCE_DIR=<installed folder> -DOUT_FILE=<setup.exe> installer.nsi
+;   makensis -DVERSION=x.y.z -DSOURCE_DIR=<installed folder> -DICON=<zuv.ico> -DOUT_FILE=<setup.exe> installer.nsi
 ; 64-bit, like the program it installs: wine here runs no 32-bit programs.
 Target amd64-unicode
 ; Files keep no times of their own: the installer is the same bytes whenever
@@ -42,9 +42,13 @@ VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "LegalCopyright" "The ZUV Decompressor developers"
 
+; The program's own icon on the installer and the uninstaller.
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 ; Cancel asks before it quits.
 !define MUI_ABORTWARNING
 !define MUI_UNABORTWARNING
+!define MUI_CUSTOMFUNCTION_UNABORT un.remove_own_copy
 
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
 !insertmacro MUI_PAGE_DIRECTORY
@@ -70,6 +74,9 @@ Function ${UN}refuse_while_running
   MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
     "${PRODUCT} is running. Close it, then press Retry." /SD IDCANCEL IDRETRY retry
   SetErrorLevel 2
+  !if "${UN}" == "un."
+    Call un.remove_own_copy
+  !endif
   Quit
 FunctionEnd
 
@@ -98,6 +105,33 @@ Function un.onInit
   Call un.refuse_while_running
 FunctionEnd
 
+; The uninstaller runs from a copy of itself in %TEMP%\~nsu*.tmp, which
+; Windows would remove only at a reboot, and never for a user without
+; administrator rights. A hidden command removes the copy and its folder once
+; this process has ended; nothing else: no recursive removal, and only from
+; the folder the copy runs in.
+Function un.remove_own_copy
+  ${GetParent} "$EXEDIR" $0
+  ${GetFileName} "$EXEDIR" $1
+  StrCpy $1 $1 4
+  StrCmp $0 $TEMP 0 done
+  StrCmp $1 "~nsu" 0 done
+  ; Its working folder would keep the folder in use.
+  SetOutPath "$TEMP"
+  ExecShell "" "$SYSDIR\cmd.exe" \
+    '/d /c for /l %i in (1,1,30) do @(ping -n 2 127.0.0.1 >nul & del "$EXEPATH" 2>nul & rd "$EXEDIR" 2>nul & if not exist "$EXEDIR" exit)' \
+    SW_HIDE
+  done:
+FunctionEnd
+
+Function un.onUninstSuccess
+  Call un.remove_own_copy
+FunctionEnd
+
+Function un.onUninstFailed
+  Call un.remove_own_copy
+FunctionEnd
+
 Section "Install"
   Call refuse_while_running
   SetOutPath "$INSTDIR"
@@ -110,7 +144,12 @@ Section "Install"
   WriteRegStr SHCTX "Software\Classes\.zuv" "" "${PROG_ID}"
   WriteRegStr SHCTX "Software\Classes\${PROG_ID}" "" "ZUV archive"
   WriteRegStr SHCTX "Software\Classes\${PROG_ID}\DefaultIcon" "" '"$INSTDIR\${WINDOW_EXE}",0'
+  ; "Open" puts the archive into the window; "Restore here" restores it
+  ; beside itself at once, as archive tools' "Extract here" does.
+  WriteRegStr SHCTX "Software\Classes\${PROG_ID}\shell" "" "open"
   WriteRegStr SHCTX "Software\Classes\${PROG_ID}\shell\open\command" "" '"$INSTDIR\${WINDOW_EXE}" "%1"'
+  WriteRegStr SHCTX "Software\Classes\${PROG_ID}\shell\RestoreHere" "" "Restore &here"
+  WriteRegStr SHCTX "Software\Classes\${PROG_ID}\shell\RestoreHere\command" "" '"$INSTDIR\${WINDOW_EXE}" --restore-here "%1"'
 
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
