@@ -164,6 +164,14 @@ std::string with_exe_extension(std::string_view out_path) {
     return named;
 }
 
+std::string restore_here_output(std::string_view archive) {
+    if (is_archive_path(archive)) {
+        archive.remove_suffix(std::string_view(".zuv").size());
+        return with_exe_extension(archive);
+    }
+    return std::string(archive) + ".exe";
+}
+
 std::filesystem::path to_fs_path(std::string_view utf8) {
     if (!is_valid_utf8(utf8)) {
         throw Error(ErrorKind::read, "The path is not valid text");

@@ -43,6 +43,12 @@ bool is_archive_path(std::string_view path);
 // ".exe"; the path's own letters keep their case.
 std::string with_exe_extension(std::string_view out_path);
 
+// The output "Restore here" writes for `archive`: the archive's path without
+// its ".zuv" (in any mix of capitals) under the ".exe" rule, so "setup.exe.zuv"
+// gives "setup.exe"; an archive without ".zuv" keeps its whole name and gains
+// ".exe", so the output is never the archive.
+std::string restore_here_output(std::string_view archive);
+
 // Whether `text` is strict UTF-8: no overlong forms, surrogates or code
 // points past U+10FFFF.
 bool is_valid_utf8(std::string_view text);

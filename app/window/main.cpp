@@ -1,6 +1,8 @@
 #include <QApplication>
+#include <QTimer>
 
 #include "application_icon.h"
+#include "command_line.h"
 #include "main_window.h"
 #include "write_signals.h"
 
@@ -13,11 +15,17 @@ int main(int argc, char* argv[]) {
     zuv::app::MainWindow window;
     // An archive named on the command line (as opening a .zuv file from the
     // desktop does) is only put into the archive field; the user still
-    // chooses the output and starts the run.
-    const QStringList arguments = QApplication::arguments();
-    if (arguments.size() > 1) {
-        window.set_archive_path(arguments.at(1));
+    // chooses the output and starts the run. "Restore here" starts it once
+    // the window is up, so a question about the output comes over it.
+    using Action = zuv::app::StartRequest::Action;
+    const zuv::app::StartRequest start = zuv::app::read_command_line(QApplication::arguments());
+    if (start.action == Action::show_archive) {
+        window.set_archive_path(start.archive);
     }
     window.show();
+    if (start.action == Action::restore_here) {
+        QTimer::singleShot(0, &window,
+                           [&window, archive = start.archive] { window.restore_here(archive); });
+    }
     return QApplication::exec();
 }

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
@@ -221,6 +222,35 @@ void MainWindow::set_tab_order() {
 
 void MainWindow::set_archive_path(const QString& path) { in_row_.input->setText(path); }
 
+void MainWindow::restore_here(const QString& archive) {
+    const QString in_path = QDir::toNativeSeparators(QFileInfo(archive).absoluteFilePath());
+    const QString out_path = QString::fromStdString(restore_here_output(in_path.toStdString()));
+    in_row_.input->setText(in_path);
+    out_row_.input->setText(out_path);
+    if (!may_replace(out_path)) {
+        out_row_.input->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    start_run();
+}
+
+// Asks before replacing a file, as Explorer does; the save dialog asks in the
+// usual flow, so only "Restore here" needs this.
+bool MainWindow::may_replace(const QString& out_path) {
+    const QFileInfo output(out_path);
+    // A link to nothing counts: the run would replace the link.
+    if (!output.exists() && !output.isSymLink()) {
+        return true;
+    }
+    QMessageBox question(QMessageBox::Question, windowTitle(),
+                         tr("Replace the file “%1”?").arg(output.fileName()),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    // A name on Linux may hold anything, markup too.
+    question.setTextFormat(Qt::PlainText);
+    question.setDefaultButton(QMessageBox::No);
+    return question.exec() == QMessageBox::Yes;
+}
+
 void MainWindow::decompress_or_cancel() {
     if (controller_.is_running()) {
         // While finishing, the cancel shortcut is off and a press is too late.
@@ -238,6 +268,10 @@ void MainWindow::decompress_or_cancel() {
         return;
     }
     run_started_.start();
+    start_run();
+}
+
+void MainWindow::start_run() {
     failure_hint_->hide();
     taskbar_->clear();
     controller_.decompress(in_row_.input->text(), out_row_.input->text());

@@ -43,6 +43,12 @@ class MainWindow : public QWidget {
     // Puts `path` into the archive field, as a user would type it.
     void set_archive_path(const QString& path);
 
+    // "Restore here": fills both fields, the archive made absolute and the
+    // output beside it, and starts the run as "Decompress" does. Where the
+    // output already stands it asks first; "No" starts nothing and leaves
+    // the focus in the output field, for another name. Not during a run.
+    void restore_here(const QString& archive);
+
   protected:
     // Closing during a run cancels it and closes at once: the decoder stops
     // within a fraction of a second and writes nothing. Once it is finishing
@@ -63,6 +69,8 @@ class MainWindow : public QWidget {
     void set_tab_order();
 
     void decompress_or_cancel();
+    void start_run();
+    [[nodiscard]] bool may_replace(const QString& out_path);
     void cancel_run();
     void browse_for_archive();
     void browse_for_output();
