@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The installer in a fresh wine prefix, once per install mode: a silent
-# install, the .zuv association in the registry, the window opened through
-# it restoring an archive, and a silent uninstall that leaves no file, entry
-# or key behind.
+# install, the .zuv association and its verbs in the registry, the window
+# started through each verb restoring an archive, and a silent uninstall that
+# leaves no file, entry, key or copy of itself behind.
 #
 #   installer_test.sh SETUP.exe SAMPLE_MAKER SCREENSHOT.png
 set -euo pipefail
@@ -20,6 +20,13 @@ fail() {
 # wine returns before an installer's children end; the server ends with them.
 run_and_wait() {
   wine "$@" >>"$scratch/wine.log" 2>&1
+  wineserver -w
+}
+# Waits until the window program started in the background ends its run,
+# then closes it.
+close_program() {
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
   wineserver -w
 }
 # A wine program's output, read from a file rather than a pipe, which wine's
@@ -51,9 +58,50 @@ refuses_while_running() {
   poll 60 uninstaller_gone || fail "$mode: the uninstaller did not end"
   [[ $(md5sum <"$program") == "$before" && -f $folder/uninstall.exe ]] ||
     fail "$mode: the running program was changed"
-  kill "$window_pid"
-  wait "$window_pid" 2>/dev/null || true
-  wineserver -w
+  close_program "$window_pid"
+}
+
+# "Restore here" as Explorer starts it: the archive restored beside itself at
+# once; an existing file of that name is kept until the user answers the
+# question, and a "No" keeps it.
+restores_here() {
+  local mode=$1 classes=$2
+  local verb=$classes\\ZUVDecompressor.Archive\\shell\\RestoreHere
+  [[ $(reg_value "$verb") == "Restore &here" ]] || fail "$mode: no \"Restore here\" verb"
+  local command
+  command=$(reg_value "$verb\\command")
+  [[ $command =~ ^\"([^\"]*zuv_decompressor\.exe)\"\ --restore-here\ \"%1\"$ ]] ||
+    fail "$mode: the \"Restore here\" command is '$command'"
+  local program=${BASH_REMATCH[1]}
+  # A folder with a space, as Explorer quotes %1 for it.
+  local folder="$scratch/Restore here"
+  rm -rf "$folder"
+  mkdir "$folder"
+  wine "$sample_maker" "$(winepath -w "$folder")" >>"$scratch/wine.log" 2>&1 ||
+    fail "$mode: the sample archive was not made"
+  local archive
+  archive=$(winepath -w "$folder/sample.zuv")
+
+  wine "$program" --restore-here "$archive" >>"$scratch/wine.log" 2>&1 &
+  local pid=$!
+  restored() { cmp -s "$folder/expected.exe" "$folder/sample.exe"; }
+  poll 120 restored || fail "$mode: \"Restore here\" did not restore sample.exe beside the archive"
+  close_program "$pid"
+
+  echo "kept" >"$folder/sample.exe"
+  wine "$program" --restore-here "$archive" >>"$scratch/wine.log" 2>&1 &
+  pid=$!
+  # The question is a second window with the program's title, and it has
+  # the focus; Escape answers No.
+  windows() { xdotool search --name '^ZUV Decompressor$' 2>/dev/null | wc -l; }
+  asks() { (($(windows) == 2)); }
+  answered() { (($(windows) == 1)); }
+  poll 120 asks || fail "$mode: \"Restore here\" did not ask before replacing sample.exe"
+  xdotool key Escape
+  poll 30 answered || fail "$mode: the question did not close on Escape"
+  sleep 1
+  [[ $(cat "$folder/sample.exe") == kept ]] || fail "$mode: \"Restore here\" replaced a file the user kept"
+  close_program "$pid"
 }
 
 check_mode() {
@@ -85,19 +133,25 @@ check_mode() {
   [[ -n $menu_entry ]] || fail "$mode: no Start-menu entry"
 
   refuses_while_running "$mode" "$folder"
+  restores_here "$mode" "$classes"
 
   ZUV_OPEN_ARCHIVE=1 "$here/../gui/real_program_test.sh" "$registered_window" "$sample_maker" "$screenshot"
 
   run_and_wait "$(winepath -w "$folder/uninstall.exe")" /S "/$mode"
   [[ ! -e $folder ]] || fail "$mode: uninstall left $(find "$folder" | head -n 5)"
   [[ ! -e $menu_entry ]] || fail "$mode: uninstall left the Start-menu entry"
+  # The uninstaller's copy of itself in %TEMP% goes once it has ended.
+  local temp
+  temp=$(winepath -u "$(wine_output cmd /c echo %TEMP%)")
+  no_copy_left() { [[ -z $(find "$temp" -maxdepth 1 -name '~nsu*.tmp') ]]; }
+  poll 90 no_copy_left || fail "$mode: uninstall left $(find "$temp" -maxdepth 2 -name '~nsu*')"
   local key
   for key in "$classes\\.zuv" "$classes\\ZUVDecompressor.Archive" \
     "$hive\\Software\\ZUV Decompressor" \
     "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ZUV Decompressor"; do
     if wine reg query "$key" >/dev/null 2>&1; then fail "$mode: uninstall left $key"; fi
   done
-  echo "Installer, $mode: installed, opened a .zuv through the association, uninstalled cleanly"
+  echo "Installer, $mode: installed, opened and restored a .zuv through its verbs, uninstalled cleanly"
 }
 
 check_mode CurrentUser HKCU '%LOCALAPPDATA%\Programs'
