@@ -1,5 +1,7 @@
 #include <windows.h>
 // windows.h first: shellapi.h needs its types.
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
 
 #include <cerrno>
@@ -14,10 +16,20 @@ namespace {
 
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
 
+// Breaks each line, the text's own included, with "\r\n" itself: the
+// stream is binary (see below).
 bool write_bytes_line(std::FILE* stream, std::string_view text) {
-    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
-                         std::fputc('\n', stream) != EOF;
-    return written && std::ferror(stream) == 0;
+    constexpr std::string_view LINE_BREAK = "\r\n";
+    const auto put = [stream](std::string_view bytes) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+    };
+    for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+        if (!put(text.substr(0, end)) || !put(LINE_BREAK)) {
+            return false;
+        }
+        text.remove_prefix(end + 1);
+    }
+    return put(text) && put(LINE_BREAK) && std::ferror(stream) == 0;
 }
 
 std::wstring to_wide(std::string_view utf8) {
@@ -32,11 +44,13 @@ std::wstring to_wide(std::string_view utf8) {
 }
 
 // Whether the standard handle is a console, learnt once: a line to a console
-// goes out at once, in UTF-16. Any other standard output gets a full buffer
-// before its first write, as a file has: the C runtime takes a character
-// device such as NUL for a terminal and would write it a call per line and
-// per line break, many times slower. Progress and the end of the run flush
-// it, as they do a file.
+// goes out at once, in UTF-16. Any other standard stream is made binary, its
+// line breaks written as "\r\n" by write_bytes_line: the C runtime's text
+// mode hands a buffer on in pieces of about a kilobyte, one write call each,
+// and a device such as NUL takes a call slowly. Standard output also gets a
+// full buffer before its first write, as a file has: the runtime takes a
+// character device for a terminal and would write it a call per line.
+// Progress and the end of the run flush it, as they do a file.
 bool is_console(DWORD which) {
     DWORD mode = 0;
     return GetConsoleMode(GetStdHandle(which), &mode) != 0;
@@ -46,6 +60,7 @@ bool stdout_is_console() {
     static const bool console = [] {
         const bool is = is_console(STD_OUTPUT_HANDLE);
         if (!is) {
+            _setmode(_fileno(stdout), _O_BINARY);
             std::setvbuf(stdout, nullptr, _IOFBF, OUTPUT_BUFFER_SIZE);
         }
         return is;
@@ -54,7 +69,13 @@ bool stdout_is_console() {
 }
 
 bool stderr_is_console() {
-    static const bool console = is_console(STD_ERROR_HANDLE);
+    static const bool console = [] {
+        const bool is = is_console(STD_ERROR_HANDLE);
+        if (!is) {
+            _setmode(_fileno(stderr), _O_BINARY);
+        }
+        return is;
+    }();
     return console;
 }
 
