@@ -228,6 +228,9 @@ void MainWindow::restore_here(const QString& archive) {
     in_row_.input->setText(in_path);
     out_row_.input->setText(out_path);
     if (!may_replace(out_path)) {
+        // Taken back, not awaited: with no window manager to hand it back
+        // as the question closes, the keyboard would reach nothing.
+        activateWindow();
         out_row_.input->setFocus(Qt::OtherFocusReason);
         return;
     }

@@ -178,9 +178,8 @@ class RestoreHereTest : public QObject {
         QVERIFY(read_file(out_path) == old);
         QCOMPARE(w.in->text(), in_path);
         QCOMPARE(w.out->text(), out_path);
-        // The system gives the window back its activation as the question
-        // closes; the offscreen platform leaves that to the test.
-        w.window_.activateWindow();
+        // The window takes its activation back itself: without a window
+        // manager to hand it back, the keyboard would reach nothing.
         QTRY_COMPARE(QApplication::focusWidget(), w.out);
     }
 };
