@@ -2,12 +2,15 @@
 // and nothing else: read the archive, then write OUTPUT_SIZE bytes through one
 // reused 1 MiB buffer into a temporary file beside OUTPUT, flush it to disk
 // and rename it over OUTPUT. Timed whole by bench/run.sh as the floor under a
-// restore's time.
+// restore's time; prints the seconds of its three phases (reading, writing,
+// flushing and renaming), since a restore can hide the first two under its
+// decoding but not the last.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,9 +56,22 @@ void read_whole(const std::string& path, std::vector<char>& buffer) {
     }
 }
 
-void write_and_replace(const std::string& path, std::uint64_t size,
-                       const std::vector<char>& buffer) {
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+struct Phases {
+    double read = 0;
+    double write = 0;
+    double flush_rename = 0;
+};
+
+void write_and_replace(const std::string& path, std::uint64_t size, const std::vector<char>& buffer,
+                       Phases& phases) {
     const std::string temporary = path + ".file-work";
+    Clock::time_point start = Clock::now();
     {
         const Descriptor out(temporary, O_WRONLY | O_CREAT | O_TRUNC);
         for (std::uint64_t left = size; left != 0;) {
@@ -67,6 +83,8 @@ void write_and_replace(const std::string& path, std::uint64_t size,
             }
             left -= static_cast<std::uint64_t>(put);
         }
+        phases.write = seconds_since(start);
+        start = Clock::now();
         if (::fsync(out.get()) != 0) {
             fail("cannot flush " + temporary);
         }
@@ -74,6 +92,7 @@ void write_and_replace(const std::string& path, std::uint64_t size,
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         fail("cannot rename " + temporary);
     }
+    phases.flush_rename = seconds_since(start);
 }
 
 }  // namespace
@@ -86,8 +105,12 @@ int main(int argc, char** argv) {
     try {
         // Touched once, so that no page fault is counted as file work.
         std::vector<char> buffer(BUFFER_SIZE, 0);
+        Phases phases;
+        const Clock::time_point start = Clock::now();
         read_whole(argv[1], buffer);
-        write_and_replace(argv[2], std::strtoull(argv[3], nullptr, 10), buffer);
+        phases.read = seconds_since(start);
+        write_and_replace(argv[2], std::strtoull(argv[3], nullptr, 10), buffer, phases);
+        std::printf("%.6f %.6f %.6f\n", phases.read, phases.write, phases.flush_rename);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ERROR: %s\n", e.what());
         return 1;

@@ -39,7 +39,7 @@ def start_afresh(output):
         pass  # not root: the row is noisier
 
 
-def measure(bin_dir, archives, work, name, cores):
+def measure(bin_dir, archives, work, name, cores, baseline):
     archive = os.path.join(archives, name + ".zuv")
     output = os.path.join(work, name + ".exe")
     huge = name == "zeros_8gib"
@@ -53,21 +53,37 @@ def measure(bin_dir, archives, work, name, cores):
             start_afresh(output)
         r_wall, r_cpu, rss, _ = timed(restore)
         size = os.stat(output).st_size
+        if baseline:
+            # Another build's restorer, timed seconds apart from this one.
+            b_wall, _, _, _ = timed([baseline, archive, output])
         if huge:
             start_afresh(output)
-        f_wall, f_cpu, _, _ = timed([bin_dir + "/zuv_file_work", archive, output, str(size)])
+        f_wall, f_cpu, _, phases = timed(
+            [bin_dir + "/zuv_file_work", archive, output, str(size)])
+        read, write, _ = (float(seconds) for seconds in phases.split())
         _, _, _, printed = timed([bin_dir + "/zuv_bench_primitives", archive])
         prim, prim_cpu, out_size = printed.split()
         if int(out_size) != size:
             sys.exit(f"ERROR: {name} restored to {size} bytes, not {out_size}")
         prim, prim_cpu = float(prim), float(prim_cpu)
         bound = f_wall + prim / cores
+        # Reading and writing can go on while other cores decode; the rest
+        # of the file work cannot: the process's start, and the flush and
+        # rename, which wait for every byte. So a restore that overlaps
+        # its file work with its decoding is bounded by the larger of the
+        # two plus that serial rest.
+        overlappable = read + write
+        over_bound = max(overlappable, prim / cores) + f_wall - overlappable
         rows.append({
             "restore": r_wall, "file": f_wall, "prim": prim, "bound": bound,
-            "ratio": r_wall / bound, "rest_cpu": r_cpu, "bnd_cpu": f_cpu + prim_cpu,
+            "ratio": r_wall / bound, "serial": f_wall - overlappable, "over_bound": over_bound,
+            "over_rat": r_wall / over_bound, "rest_cpu": r_cpu, "bnd_cpu": f_cpu + prim_cpu,
             "cpu_rat": r_cpu / (f_cpu + prim_cpu), "cores": r_cpu / r_wall, "rss": rss / 1024,
             "size": size,
         })
+        if baseline:
+            rows[-1]["base"] = b_wall
+            rows[-1]["base_rat"] = b_wall / over_bound
     os.remove(output)
     return {key: statistics.median(row[key] for row in rows) for key in rows[0]}, \
         max(row["rss"] for row in rows)
@@ -75,31 +91,41 @@ def measure(bin_dir, archives, work, name, cores):
 
 def main():
     bin_dir, archives, work, *names = sys.argv[1:]
+    baseline = os.environ.get("ZUV_BENCH_BASELINE")
     cores = os.cpu_count()
     rss_limit = 64 + cores * 8
     print(f"load average at the start: {' '.join(open('/proc/loadavg').read().split()[:3])} "
           f"on {cores} cores")
     print(f"{'archive':<16} {'out_MiB':>7} {'restore_s':>9} {'file_s':>7} {'prim_s':>7} "
-          f"{'bound_s':>7} {'ratio':>6} {'rest_cpu':>8} {'bnd_cpu':>7} {'cpu_rat':>7} "
-          f"{'cores':>5} {'rss_MiB':>7} verdict", flush=True)
+          f"{'bound_s':>7} {'ratio':>6} {'serial':>6} {'ovl_bnd':>7} {'ovl_rat':>7} "
+          f"{'rest_cpu':>8} {'bnd_cpu':>7} {'cpu_rat':>7} {'cores':>5} {'rss_MiB':>7} verdict"
+          f"{'  base_s base_rat' if baseline else ''}", flush=True)
     for name in names:
-        m, rss = measure(bin_dir, archives, work, name, cores)
-        met = m["ratio"] <= TARGET and m["cpu_rat"] <= CPU_TARGET and rss <= rss_limit
+        m, rss = measure(bin_dir, archives, work, name, cores, baseline)
+        met = m["over_rat"] <= TARGET and m["cpu_rat"] <= CPU_TARGET and rss <= rss_limit
         verdict = "ok" if met else "MISSED"
+        base = f" {m['base']:7.3f} {m['base_rat']:8.2f}" if baseline else ""
         print(f"{name:<16} {m['size'] / 2**20:7.1f} {m['restore']:9.3f} {m['file']:7.3f} "
-              f"{m['prim']:7.3f} {m['bound']:7.3f} {m['ratio']:6.2f} {m['rest_cpu']:8.3f} "
-              f"{m['bnd_cpu']:7.3f} {m['cpu_rat']:7.2f} {m['cores']:5.2f} {rss:7.1f} {verdict}",
-              flush=True)
+              f"{m['prim']:7.3f} {m['bound']:7.3f} {m['ratio']:6.2f} {m['serial']:6.3f} "
+              f"{m['over_bound']:7.3f} {m['over_rat']:7.2f} {m['rest_cpu']:8.3f} "
+              f"{m['bnd_cpu']:7.3f} {m['cpu_rat']:7.2f} {m['cores']:5.2f} {rss:7.1f} {verdict:<7}"
+              f"{base}", flush=True)
     print(f"load average at the end: {' '.join(open('/proc/loadavg').read().split()[:3])}")
     print(f"Each column is the median over rounds of restore, file work and primitives run back\n"
           f"to back ({ROUNDS} rounds, {ROUNDS_8GIB} for the 8 GiB row); ratio is the median of the\n"
-          f"rounds' restore_s / (file_s + prim_s / {cores} cores).\n"
+          f"rounds' restore_s / (file_s + prim_s / {cores} cores), as if nothing overlapped.\n"
+          f"serial: the file work that cannot overlap decoding (the process's start, the flush\n"
+          f"and the rename); ovl_bnd = max(file_s - serial, prim_s / {cores}) + serial, the bound\n"
+          f"of a restore that reads and writes while other cores decode; ovl_rat = restore_s /\n"
+          f"ovl_bnd, by which rows are judged.\n"
+          f"base_s, base_rat: with ZUV_BENCH_BASELINE set to another build's zuv_restore_bench,\n"
+          f"its restore, run right after this one's in each round, and its ovl_rat.\n"
           f"rest_cpu, bnd_cpu: user + system seconds of the restore and of the bound's work; cpu_rat\n"
           f"is their ratio, the work the restore adds, which a busy machine disturbs less than wall\n"
           f"time; cores: the cores the restore kept busy on average (rest_cpu over its wall time).\n"
           f"The 8 GiB row's restore and file work each start with the output removed and the\n"
           f"page cache dropped.\n"
-          f"Target: ratio <= {TARGET} and cpu_rat <= {CPU_TARGET} on every row; peak RSS (the\n"
+          f"Target: ovl_rat <= {TARGET} and cpu_rat <= {CPU_TARGET} on every row; peak RSS (the\n"
           f"largest of the rounds) <= 64 MiB"
           f" + {cores} threads x 8 MiB = {rss_limit} MiB.")
 

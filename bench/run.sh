@@ -4,11 +4,15 @@
 # runs, back to back:
 #   restore = the whole process zuv_restore_bench;
 #   file    = zuv_file_work: read the archive, write an output of the
-#             restored size through one 1 MiB buffer, fsync, rename;
+#             restored size through one 1 MiB buffer, fsync, rename (it
+#             prints the time of each, since only the reading and writing
+#             can overlap a restore's decoding);
 #   prim    = zuv_bench_primitives: the single-thread decoding and hashing of
 #             every chunk with the fastest stock primitives (best of its
 #             passes);
-# and its ratio is restore / (file + prim / cores). The table gives the
+# and its ratio is restore / (file + prim / cores), as if nothing overlapped;
+# ovl_rat, by which rows are judged, is restore / (max(read + write,
+# prim / cores) + the rest of file). The table gives the
 # medians over the rounds: a shared machine's speed drifts from minute to
 # minute, and a ratio of times taken seconds apart follows the drift less
 # than one of medians taken minutes apart.
@@ -20,6 +24,9 @@
 # more on a busy 2-core machine; its output needs 8 GiB of free disk and is
 # removed at the end). Its restores and file work each start with the output
 # removed and the page cache dropped (see measure.py).
+# ZUV_BENCH_BASELINE=path/to/another/zuv_restore_bench times that build's
+# restore too, right after this one's in each round, for a comparison taken
+# under the same load.
 # Builds into build/bench and keeps the archives in build/bench-archives.
 # Run as root on Debian 12, on an otherwise idle machine.
 set -euo pipefail
