@@ -41,6 +41,12 @@
 //   if the name was taken meanwhile: a killed run leaves nothing. Replacing
 //   a file needs a second name for the new one until the rename, so a run
 //   killed in between (SIGKILL; other signals cancel) leaves that name.
+// - The flush at commit waits for every byte still in memory, while nothing
+//   else can go on. So the temporary file's write-back is started as the
+//   run goes, every WRITE_BACK_STEP bytes, and the commit waits only for the
+//   last ones. A large file replaced is held open across the rename and let
+//   go of in the background (files/file_release.h): the rename would free
+//   its blocks itself.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -84,6 +90,12 @@ constexpr auto READER_POLL = std::chrono::milliseconds(20);
 // How long a write into a full pipe waits before it looks at the cancel flag
 // again.
 constexpr int WRITE_POLL_MS = 50;
+// Written bytes after which their write-back is started: enough that the
+// disk writes in large pieces, few enough that it starts early.
+constexpr std::uint64_t WRITE_BACK_STEP = std::uint64_t{8} << 20;
+// A replaced file at least this large is let go of in the background:
+// freeing its blocks costs more than starting the process that does it.
+constexpr std::uint64_t RELEASE_IN_BACKGROUND = std::uint64_t{16} << 20;
 
 fs::path folder_of(const fs::path& file) {
     fs::path folder = file.parent_path();
@@ -319,7 +331,9 @@ struct FileReplacement::State {
     bool fifo = false;
     bool through_link = false;  // a /proc link the kernel follows at open
     NativeFile file;
-    std::string temporary;  // the temporary file's name while it has one
+    std::string temporary;           // the temporary file's name while it has one
+    std::uint64_t written = 0;       // to the temporary file
+    std::uint64_t written_back = 0;  // of it, whose write-back has started
 
     // Follows the links at the end of the target's path, each one read
     // relative to the folder it lies in, and keeps the last folder open.
@@ -497,6 +511,29 @@ struct FileReplacement::State {
     }
 #endif
 
+    // Starts writing back the bytes written since the last start, once there
+    // are WRITE_BACK_STEP of them. A hint: a failure is the flush's to report.
+    void start_write_back(std::size_t just_written) {
+        written += just_written;
+#ifdef SYNC_FILE_RANGE_WRITE
+        if (written - written_back >= WRITE_BACK_STEP) {
+            ::sync_file_range(file.get(), static_cast<off_t>(written_back),
+                              static_cast<off_t>(written - written_back), SYNC_FILE_RANGE_WRITE);
+            written_back = written;
+        }
+#endif
+    }
+
+    // The large file at the name, held so that the rename does not free it
+    // (as a folder is held: no right to read it is needed).
+    [[nodiscard]] NativeFile hold_replaced() const {
+        if (!existed || static_cast<std::uint64_t>(checked.st_size) < RELEASE_IN_BACKGROUND) {
+            return {};
+        }
+        return NativeFile(
+            ::openat(folder.get(), name.c_str(), FOLDER_ACCESS | O_NOFOLLOW | O_CLOEXEC));
+    }
+
     // A new file must not take the place of one that appeared meanwhile.
     void put_in_place() const {
         const int at = folder.get();
@@ -557,6 +594,7 @@ void FileReplacement::write(ByteView bytes) {
     State& s = *state_;
     if (!s.direct) {
         write_all(s.file.get(), bytes, s.target, nullptr);
+        s.start_write_back(bytes.size());
         return;
     }
     if (!s.file.valid()) {
@@ -567,11 +605,13 @@ void FileReplacement::write(ByteView bytes) {
 }
 
 void FileReplacement::truncate(std::uint64_t size) {
-    const State& s = *state_;
+    State& s = *state_;
     const auto end = static_cast<off_t>(size);
     if (::ftruncate(s.file.get(), end) != 0 || ::lseek(s.file.get(), end, SEEK_SET) < 0) {
         throw_write_error(s.target);
     }
+    s.written = size;
+    s.written_back = std::min(s.written_back, size);
 }
 
 // Zones of origin are a Windows matter.
@@ -610,9 +650,11 @@ void FileReplacement::commit() {
         throw_write_error(s.target);
     }
     s.confirm_unchanged();
+    NativeFile replaced = s.hold_replaced();
     s.put_in_place();
     s.temporary.clear();
     sync_folder(s.folder.get());
+    release_in_background(std::move(replaced));
 }
 
 }  // namespace zuv
