@@ -1,7 +1,7 @@
 // Writes the benchmark archives into a folder, skipping those already there:
 // 64 MiB of real machine code in each payload form, the same code cut into
-// 256-byte records, and an 8 GiB restore of zero runs written straight in
-// the pattern-1 code.
+// 256-byte records, 5,000,000 tiny records of it, and an 8 GiB restore of
+// zero runs written straight in the pattern-1 code.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -23,13 +23,14 @@ constexpr std::size_t MIB = std::size_t{1} << 20;
 constexpr std::size_t CODE_SIZE = 64 * MIB;
 
 // Records are encoded on every core: LZMA encoding dominates the set-up time.
-Bytes code_archive(std::uint8_t pattern, std::size_t chunk_size, const Bytes& code) {
-    const std::size_t count = code.size() / chunk_size;
+// `piece(i)` is the code the i-th of `count` records holds.
+template <class Piece>
+Bytes code_archive(std::uint8_t pattern, std::size_t count, const Piece& piece) {
     std::vector<test::Record> records(count);
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i = next++; i < count; i = next++) {
-            records[i] = test::chunk(pattern, ByteView(code).subspan(i * chunk_size, chunk_size));
+            records[i] = test::chunk(pattern, piece(i));
         }
     };
     std::vector<std::thread> threads;
@@ -39,7 +40,31 @@ Bytes code_archive(std::uint8_t pattern, std::size_t chunk_size, const Bytes& co
     for (std::thread& thread : threads) {
         thread.join();
     }
-    return test::build_archive(records, static_cast<std::uint32_t>(code.size()));
+    std::size_t restored = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        restored += piece(i).size();
+    }
+    return test::build_archive(records, static_cast<std::uint32_t>(restored));
+}
+
+Bytes chunked_code_archive(std::uint8_t pattern, std::size_t chunk_size, const Bytes& code) {
+    return code_archive(pattern, code.size() / chunk_size, [&](std::size_t i) {
+        return ByteView(code).subspan(i * chunk_size, chunk_size);
+    });
+}
+
+// TINY_RECORDS run-length records of 16 to 64 bytes of the code, where the
+// work of a record, not of its bytes, sets the pace.
+constexpr std::size_t TINY_RECORDS = 5'000'000;
+constexpr std::size_t TINY_MIN = 16;
+constexpr std::size_t TINY_SPREAD = 49;
+
+Bytes tiny_records_archive(const Bytes& code) {
+    return code_archive(2, TINY_RECORDS, [&](std::size_t i) {
+        // Sizes and places spread over the code, the same on every machine.
+        const std::size_t size = TINY_MIN + i * 7919 % TINY_SPREAD;
+        return ByteView(code).subspan(i * 4099 % (code.size() - TINY_MIN - TINY_SPREAD), size);
+    });
 }
 
 // 128 pattern-1 chunks of 1,024 runs of 65,535 zeros each (64 MiB less
@@ -81,12 +106,15 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder);
     zuv::Bytes code;
-    const auto from_code = [&code](std::uint8_t pattern, std::size_t chunk_size) {
-        return [&code, pattern, chunk_size] {
-            if (code.empty()) {
-                code = real_code_bytes(CODE_SIZE);
-            }
-            return code_archive(pattern, chunk_size, code);
+    const auto real_code = [&code]() -> const zuv::Bytes& {
+        if (code.empty()) {
+            code = real_code_bytes(CODE_SIZE);
+        }
+        return code;
+    };
+    const auto from_code = [&real_code](std::uint8_t pattern, std::size_t chunk_size) {
+        return [&real_code, pattern, chunk_size] {
+            return chunked_code_archive(pattern, chunk_size, real_code());
         };
     };
     const std::vector<std::pair<const char*, std::function<zuv::Bytes()>>> archives = {
@@ -96,6 +124,7 @@ int main(int argc, char** argv) {
         {"zlib_64k", from_code(3, 64 * KIB)},
         {"lzma_1mib", from_code(4, MIB)},
         {"records_256b", from_code(2, 256)},
+        {"records_5m", [&real_code] { return tiny_records_archive(real_code()); }},
         {"zeros_8gib", zero_runs_archive},
     };
     try {

@@ -44,7 +44,7 @@ bin=$build/bench
 archives=build/bench-archives
 "$bin/zuv_make_bench_archives" "$archives"
 
-rows=(stored_1mib zero_rle_64k prefix_code_64k zlib_64k lzma_1mib records_256b)
+rows=(stored_1mib zero_rle_64k prefix_code_64k zlib_64k lzma_1mib records_256b records_5m)
 if [[ ${ZUV_BENCH_8GIB:-0} == 1 ]]; then
   rows+=(zeros_8gib)
 fi
