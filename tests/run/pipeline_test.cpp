@@ -157,5 +157,29 @@ TEST(Pipeline, ABufferThatCannotGrowLeavesItsChunkToTheCommitter) {
     EXPECT_THROW(large.grow(BEYOND_ANY_MACHINE), std::bad_alloc);
 }
 
+// The first write waits for the first batch alone, so the first batches are
+// cut small: the first chunks reach the output after a small share of a
+// full batch's archive bytes has been decoded, whatever the threads.
+TEST(Pipeline, TheFirstChunksAreWrittenBeforeAFullBatchIsDecoded) {
+    constexpr std::size_t FULL_BATCH = DEFAULT_WINDOW / 8;
+    std::vector<test::Record> records;
+    for (std::uint32_t i = 0; i < 4000; ++i) {
+        records.push_back(chunk(0, test::code_like_bytes(1000, i)));
+    }
+    const Bytes archive = build_archive(records);
+    for (const unsigned threads : {1U, 2U}) {
+        SCOPED_TRACE(threads);
+        std::vector<Progress> reports;
+        RunOptions options{.threads = threads};
+        options.hooks.progress = [&](const Progress& p) { reports.push_back(p); };
+        decode_archive(
+            archive, [](std::string_view) {}, options);
+        ASSERT_GE(reports.size(), 2U);
+        EXPECT_GT(reports.front().restored, 0U);
+        EXPECT_LT(reports.front().archive_decoded, FULL_BATCH / 4);
+        EXPECT_EQ(reports.back().restored, std::uint64_t{4000} * 1000);
+    }
+}
+
 }  // namespace
 }  // namespace zuv

@@ -1,10 +1,11 @@
 // Batches of records decoded on every core, committed in record order.
 //
-// Records are cut from the archive in batches of a share of the window. A
-// batch's bytes are read into an input buffer of its own by the thread that
-// then decodes them, and its payloads are decoded from where they were read
-// into a buffer of its own; both are reused from batch to batch, so a small
-// record costs no allocation, no copy, no lock and no wake-up of its own.
+// Records are cut from the archive in batches of a share of the window (the
+// first few smaller, so that the first write comes soon). A batch's bytes
+// are read into an input buffer of its own by the thread that then decodes
+// them, and its payloads are decoded from where they were read into a buffer
+// of its own; both are reused from batch to batch, so a small record costs
+// no allocation, no copy, no lock and no wake-up of its own.
 // This file only schedules: it keeps the slots, starts the threads, hands
 // batches out and waits for them. What happens to a record, from its cut to
 // its commit, and which thread may do what, is the record job's
@@ -54,6 +55,10 @@ namespace {
 // costs one hand-out and one write of half a MiB, few enough that threads
 // share the work evenly. With the default window, an eighth of it.
 constexpr std::size_t BATCH_SHARE = 8;
+// The first batches are cut smaller, each twice the one before, up to the
+// share: the first write waits for the first batch alone, and the other
+// threads wait for its cut.
+constexpr std::size_t RAMP_STEPS = 3;
 // Payloads above half the window stay in the archive until they are needed.
 constexpr std::size_t BIG_PAYLOAD_SHARE = 2;
 // The slot windows of a whole run, whatever its threads: twelve slots of
@@ -143,8 +148,12 @@ class Pipeline {
     // `thread`'s state without it, and marks it done. Called and returns
     // with `lock` held.
     void take_next(std::unique_lock<std::mutex>& lock, DecodingThread& thread) {
-        Batch& batch = slot(handed_out_++);
-        cut_batch(batch, reader_, cut_);
+        const std::size_t index = handed_out_++;
+        Batch& batch = slot(index);
+        cut_batch(batch, reader_,
+                  {.bytes = std::max<std::size_t>(
+                       1, cut_.bytes >> (RAMP_STEPS - std::min(index, RAMP_STEPS))),
+                   .big_payload = cut_.big_payload});
         if (batch.failure) {
             cut_over_ = true;  // a record fails whatever follows it
         }
