@@ -41,12 +41,12 @@
 //   if the name was taken meanwhile: a killed run leaves nothing. Replacing
 //   a file needs a second name for the new one until the rename, so a run
 //   killed in between (SIGKILL; other signals cancel) leaves that name.
-// - The flush at commit waits for every byte still in memory, while nothing
-//   else can go on. So the temporary file's write-back is started as the
-//   run goes, every WRITE_BACK_STEP bytes, and the commit waits only for the
-//   last ones. A large file replaced is held open across the rename and let
-//   go of in the background (files/file_release.h): the rename would free
-//   its blocks itself.
+// - The flush at commit waits for every byte not yet on disk, while nothing
+//   else can go on. So the temporary file is flushed behind the run, every
+//   FLUSH_STEP bytes (files/flush_behind.h), and the commit waits only for
+//   the last ones. A large file replaced is held open across the rename and
+//   let go of in the background (files/file_release.h): the rename would
+//   free its blocks itself.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -63,12 +63,14 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "files/commit_hook.h"
 #include "files/file_release.h"
 #include "files/file_replacement.h"
+#include "files/flush_behind.h"
 #include "files/native_file.h"
 #include "files/platform_error.h"
 #include "zuv/error.h"
@@ -90,9 +92,9 @@ constexpr auto READER_POLL = std::chrono::milliseconds(20);
 // How long a write into a full pipe waits before it looks at the cancel flag
 // again.
 constexpr int WRITE_POLL_MS = 50;
-// Written bytes after which their write-back is started: enough that the
-// disk writes in large pieces, few enough that it starts early.
-constexpr std::uint64_t WRITE_BACK_STEP = std::uint64_t{8} << 20;
+// Written bytes after which a flush behind the run is asked for: enough that
+// the disk writes in large pieces, few enough that the last flush is short.
+constexpr std::uint64_t FLUSH_STEP = std::uint64_t{8} << 20;
 // A replaced file at least this large is let go of in the background:
 // freeing its blocks costs more than starting the process that does it.
 constexpr std::uint64_t RELEASE_IN_BACKGROUND = std::uint64_t{16} << 20;
@@ -331,9 +333,10 @@ struct FileReplacement::State {
     bool fifo = false;
     bool through_link = false;  // a /proc link the kernel follows at open
     NativeFile file;
-    std::string temporary;           // the temporary file's name while it has one
-    std::uint64_t written = 0;       // to the temporary file
-    std::uint64_t written_back = 0;  // of it, whose write-back has started
+    std::string temporary;      // the temporary file's name while it has one
+    std::uint64_t written = 0;  // to the temporary file
+    std::uint64_t flushed = 0;  // of it, when the last flush was asked for
+    std::optional<FlushBehind> flush_behind;
 
     // Follows the links at the end of the target's path, each one read
     // relative to the folder it lies in, and keeps the last folder open.
@@ -511,17 +514,26 @@ struct FileReplacement::State {
     }
 #endif
 
-    // Starts writing back the bytes written since the last start, once there
-    // are WRITE_BACK_STEP of them. A hint: a failure is the flush's to report.
-    void start_write_back(std::size_t just_written) {
+    // Asks for a flush once FLUSH_STEP bytes have been written since the
+    // last one.
+    void flush_as_written(std::size_t just_written) {
         written += just_written;
-#ifdef SYNC_FILE_RANGE_WRITE
-        if (written - written_back >= WRITE_BACK_STEP) {
-            ::sync_file_range(file.get(), static_cast<off_t>(written_back),
-                              static_cast<off_t>(written - written_back), SYNC_FILE_RANGE_WRITE);
-            written_back = written;
+        if (written - flushed >= FLUSH_STEP) {
+            if (!flush_behind) {
+                flush_behind.emplace(file.get());
+            }
+            flush_behind->request();
+            flushed = written;
         }
-#endif
+    }
+
+    // Stops the flushes behind the run; throws the failure of one.
+    void finish_flushes() {
+        const int error = flush_behind ? flush_behind->finish() : 0;
+        if (error != 0) {
+            errno = error;
+            throw_write_error(target);
+        }
     }
 
     // The large file at the name, held so that the rename does not free it
@@ -580,6 +592,9 @@ FileReplacement::FileReplacement(const fs::path& target, const std::atomic<bool>
 // The run's closing line comes first; the temporary's blocks are freed
 // after it, elsewhere.
 FileReplacement::~FileReplacement() {
+    if (state_->flush_behind) {
+        state_->flush_behind->finish();  // before the file is let go of
+    }
     if (!state_->temporary.empty()) {
         ::unlinkat(state_->folder.get(), state_->temporary.c_str(), 0);
     }
@@ -594,7 +609,7 @@ void FileReplacement::write(ByteView bytes) {
     State& s = *state_;
     if (!s.direct) {
         write_all(s.file.get(), bytes, s.target, nullptr);
-        s.start_write_back(bytes.size());
+        s.flush_as_written(bytes.size());
         return;
     }
     if (!s.file.valid()) {
@@ -611,7 +626,7 @@ void FileReplacement::truncate(std::uint64_t size) {
         throw_write_error(s.target);
     }
     s.written = size;
-    s.written_back = std::min(s.written_back, size);
+    s.flushed = std::min(s.flushed, size);
 }
 
 // Zones of origin are a Windows matter.
@@ -630,6 +645,7 @@ void FileReplacement::commit() {
         return;
     }
     s.take_target_metadata();
+    s.finish_flushes();
     if (::fsync(s.file.get()) != 0) {
         throw_write_error(s.target);
     }
