@@ -3,8 +3,8 @@
 // reused 1 MiB buffer into a temporary file beside OUTPUT, flush it to disk
 // and rename it over OUTPUT. Timed whole by bench/run.sh as the floor under a
 // restore's time; prints the seconds of its three phases (reading, writing,
-// flushing and renaming), since a restore can hide the first two under its
-// decoding but not the last.
+// flushing and renaming): what is left of its wall time is the process's
+// start, the one part a restore cannot overlap with its decoding.
 #include <fcntl.h>
 #include <unistd.h>
 

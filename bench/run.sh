@@ -5,14 +5,15 @@
 #   restore = the whole process zuv_restore_bench;
 #   file    = zuv_file_work: read the archive, write an output of the
 #             restored size through one 1 MiB buffer, fsync, rename (it
-#             prints the time of each, since only the reading and writing
-#             can overlap a restore's decoding);
+#             prints the time of each: what is left of its wall time is its
+#             process start);
 #   prim    = zuv_bench_primitives: the single-thread decoding and hashing of
 #             every chunk with the fastest stock primitives (best of its
 #             passes);
 # and its ratio is restore / (file + prim / cores), as if nothing overlapped;
-# ovl_rat, by which rows are judged, is restore / (max(read + write,
-# prim / cores) + the rest of file). The table gives the
+# ovl_rat, by which rows are judged, is restore / (max(file, prim / cores)
+# + file's process start), the bound of a restore that writes and flushes
+# while other cores decode. The table gives the
 # medians over the rounds: a shared machine's speed drifts from minute to
 # minute, and a ratio of times taken seconds apart follows the drift less
 # than one of medians taken minutes apart.
