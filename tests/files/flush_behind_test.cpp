@@ -31,8 +31,8 @@ TEST(FlushBehind, TheFirstFailedFlushIsReportedAtTheEnd) {
         SCOPED_TRACE(c.file);
         FlushBehind flush(c.file);
         ASSERT_EQ(::write(c.file, "bytes", 5), 5);
-        flush.request();
-        flush.request();
+        ASSERT_TRUE(flush.request(nullptr));
+        ASSERT_TRUE(flush.request(nullptr));
         EXPECT_EQ(flush.finish(), c.error);
     }
     std::fclose(temporary);

@@ -93,8 +93,10 @@ constexpr auto READER_POLL = std::chrono::milliseconds(20);
 // again.
 constexpr int WRITE_POLL_MS = 50;
 // Written bytes after which a flush behind the run is asked for: enough that
-// the disk writes in large pieces, few enough that the last flush is short.
-constexpr std::uint64_t FLUSH_STEP = std::uint64_t{8} << 20;
+// the disk writes in large pieces, few enough that the last flush is short
+// and that a run which ends without its output waits little for the flush
+// under way (two steps at most, 0.8 s at 10 MB/s).
+constexpr std::uint64_t FLUSH_STEP = std::uint64_t{4} << 20;
 // A replaced file at least this large is let go of in the background:
 // freeing its blocks costs more than starting the process that does it.
 constexpr std::uint64_t RELEASE_IN_BACKGROUND = std::uint64_t{16} << 20;
@@ -522,7 +524,9 @@ struct FileReplacement::State {
             if (!flush_behind) {
                 flush_behind.emplace(file.get());
             }
-            flush_behind->request();
+            if (!flush_behind->request(cancel)) {
+                throw CancelledError();
+            }
             flushed = written;
         }
     }

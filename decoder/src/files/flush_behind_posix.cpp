@@ -1,31 +1,42 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <system_error>
 
 #include "files/flush_behind.h"
 
 namespace zuv {
+namespace {
 
-void FlushBehind::request() {
-    {
-        const std::lock_guard lock(mutex_);
-        if (stopping_) {
-            return;
+// How long the writer waits for a flush before it looks at the cancel flag
+// again.
+constexpr auto CANCEL_POLL = std::chrono::milliseconds(50);
+
+}  // namespace
+
+bool FlushBehind::request(const std::atomic<bool>* cancel) {
+    std::unique_lock lock(mutex_);
+    while (!done_.wait_for(lock, CANCEL_POLL, [this] { return !requested_ || stopping_; })) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+            return false;
         }
-        requested_ = true;
+    }
+    if (stopping_) {
+        return true;  // no thread: the flush at the end does it all
     }
     if (!thread_.joinable()) {
         try {
             thread_ = std::thread([this] { work(); });
         } catch (const std::system_error&) {
-            // No thread to spare: the flush at the end does it all.
-            const std::lock_guard lock(mutex_);
             stopping_ = true;
-            return;
+            return true;
         }
     }
+    requested_ = true;
+    lock.unlock();
     wanted_.notify_one();
+    return true;
 }
 
 int FlushBehind::finish() {
@@ -47,7 +58,6 @@ void FlushBehind::work() {
         if (!requested_) {
             return;
         }
-        requested_ = false;
         lock.unlock();
         const int result = ::fdatasync(file_);
         const int error = result == 0 ? 0 : errno;
@@ -55,6 +65,8 @@ void FlushBehind::work() {
         if (error_ == 0) {
             error_ = error;
         }
+        requested_ = false;
+        done_.notify_all();
     }
 }
 
