@@ -58,6 +58,11 @@ def measure(bin_dir, archives, work, name, cores, baseline):
             b_wall, _, _, _ = timed([baseline, archive, output])
         if huge:
             start_afresh(output)
+        else:
+            # A restorer need not free the file it replaces before it ends
+            # (this one frees a large one in the background), so the file
+            # work's rename replaces nothing.
+            os.remove(output)
         f_wall, f_cpu, _, phases = timed(
             [bin_dir + "/zuv_file_work", archive, output, str(size)])
         read, write, flush = (float(seconds) for seconds in phases.split())
@@ -67,19 +72,21 @@ def measure(bin_dir, archives, work, name, cores, baseline):
             sys.exit(f"ERROR: {name} restored to {size} bytes, not {out_size}")
         prim, prim_cpu = float(prim), float(prim_cpu)
         bound = f_wall + prim / cores
-        # A restore can read, write and flush while other cores decode: it
-        # flushes its output behind the run and frees a replaced file in
-        # the background, so only the last piece's flush and the rename wait
-        # for the decoding. So its bound is the larger of the file work and
-        # the decoding, plus the process's start, which overlaps nothing. A
-        # bound that added the flush and rename as a serial tail would be
-        # one such a restore could beat.
-        overlappable = read + write + flush
-        over_bound = max(overlappable, prim / cores) + f_wall - overlappable
+        # A restore can read and write while other cores decode, but the
+        # flush of what it wrote and the rename come after its last write:
+        # its bound is the larger of that reading and writing and the
+        # decoding, plus the file work's flush and rename and its process
+        # start, which overlap nothing. This restore also flushes behind
+        # the run, so all_bnd, which overlaps the flush too, is the bound it
+        # could reach at best.
+        start = f_wall - (read + write + flush)
+        over_bound = start + max(read + write, prim / cores) + flush
+        all_bound = start + max(read + write + flush, prim / cores)
         rows.append({
             "restore": r_wall, "file": f_wall, "prim": prim, "bound": bound,
             "ratio": r_wall / bound, "flush": flush, "over_bound": over_bound,
-            "over_rat": r_wall / over_bound, "rest_cpu": r_cpu, "bnd_cpu": f_cpu + prim_cpu,
+            "over_rat": r_wall / over_bound, "all_rat": r_wall / all_bound, "rest_cpu": r_cpu,
+            "bnd_cpu": f_cpu + prim_cpu,
             "cpu_rat": r_cpu / (f_cpu + prim_cpu), "cores": r_cpu / r_wall, "rss": rss / 1024,
             "size": size,
         })
@@ -100,6 +107,7 @@ def main():
           f"on {cores} cores")
     print(f"{'archive':<16} {'out_MiB':>7} {'restore_s':>9} {'file_s':>7} {'prim_s':>7} "
           f"{'bound_s':>7} {'ratio':>6} {'flush_s':>7} {'ovl_bnd':>7} {'ovl_rat':>7} "
+          f"{'all_rat':>7} "
           f"{'rest_cpu':>8} {'bnd_cpu':>7} {'cpu_rat':>7} {'cores':>5} {'rss_MiB':>7} verdict"
           f"{'  base_s base_rat' if baseline else ''}", flush=True)
     for name in names:
@@ -109,17 +117,20 @@ def main():
         base = f" {m['base']:7.3f} {m['base_rat']:8.2f}" if baseline else ""
         print(f"{name:<16} {m['size'] / 2**20:7.1f} {m['restore']:9.3f} {m['file']:7.3f} "
               f"{m['prim']:7.3f} {m['bound']:7.3f} {m['ratio']:6.2f} {m['flush']:7.3f} "
-              f"{m['over_bound']:7.3f} {m['over_rat']:7.2f} {m['rest_cpu']:8.3f} "
+              f"{m['over_bound']:7.3f} {m['over_rat']:7.2f} {m['all_rat']:7.2f} "
+              f"{m['rest_cpu']:8.3f} "
               f"{m['bnd_cpu']:7.3f} {m['cpu_rat']:7.2f} {m['cores']:5.2f} {rss:7.1f} {verdict:<7}"
               f"{base}", flush=True)
     print(f"load average at the end: {' '.join(open('/proc/loadavg').read().split()[:3])}")
     print(f"Each column is the median over rounds of restore, file work and primitives run back\n"
           f"to back ({ROUNDS} rounds, {ROUNDS_8GIB} for the 8 GiB row); ratio is the median of the\n"
           f"rounds' restore_s / (file_s + prim_s / {cores} cores), as if nothing overlapped.\n"
-          f"flush_s: the file work's fsync and rename; ovl_bnd = max(file_s - start, prim_s /\n"
-          f"{cores}) + start, where start is the file work's process start (file_s less its read,\n"
-          f"write, fsync and rename): the bound of a restore that reads, writes and flushes while\n"
-          f"other cores decode; ovl_rat = restore_s / ovl_bnd, by which rows are judged.\n"
+          f"flush_s: the file work's fsync and rename (onto no file); ovl_bnd = start +\n"
+          f"max(read + write, prim_s / {cores}) + flush_s, where read and write are the file work's\n"
+          f"and start is what is left of file_s: the bound of a restore that reads and writes\n"
+          f"while other cores decode, then flushes and renames; ovl_rat = restore_s / ovl_bnd, by\n"
+          f"which rows are judged. all_rat: restore_s over start + max(file_s - start, prim_s /\n"
+          f"{cores}), the bound of a restore that flushes while it decodes too.\n"
           f"base_s, base_rat: with ZUV_BENCH_BASELINE set to another build's zuv_restore_bench,\n"
           f"its restore, run right after this one's in each round, and its ovl_rat.\n"
           f"rest_cpu, bnd_cpu: user + system seconds of the restore and of the bound's work; cpu_rat\n"

@@ -11,9 +11,10 @@
 #             every chunk with the fastest stock primitives (best of its
 #             passes);
 # and its ratio is restore / (file + prim / cores), as if nothing overlapped;
-# ovl_rat, by which rows are judged, is restore / (max(file, prim / cores)
-# + file's process start), the bound of a restore that writes and flushes
-# while other cores decode. The table gives the
+# ovl_rat, by which rows are judged, is restore / (start + max(read + write,
+# prim / cores) + flush and rename), the bound of a restore that reads and
+# writes while other cores decode, with the file work's phases and process
+# start; all_rat overlaps the flush too. The table gives the
 # medians over the rounds: a shared machine's speed drifts from minute to
 # minute, and a ratio of times taken seconds apart follows the drift less
 # than one of medians taken minutes apart.
