@@ -29,6 +29,12 @@
 #include <functional>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
+#endif
+
 #include "log_panel.h"
 #include "main_window.h"
 #include "zuv_encoder.h"
@@ -116,13 +122,22 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Resident memory in bytes; 0 where /proc is missing.
+// Resident memory in bytes (the working set on Windows); 0 where /proc is
+// missing.
 double resident_bytes() {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) == 0) {
+        return 0;
+    }
+    return static_cast<double>(counters.WorkingSetSize);
+#else
     std::ifstream statm("/proc/self/statm");
     double pages = 0;
     double resident = 0;
     statm >> pages >> resident;
     return resident * 4096;
+#endif
 }
 
 struct PanelCost {
@@ -157,7 +172,11 @@ void print_cost(const char* name, const PanelCost& cost) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A Qt for Windows built without FreeType has no offscreen platform:
+    // there the window shows on the desktop (under wine, a virtual X server).
+#ifndef _WIN32
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     QApplication app(argc, argv);
     if (argc != 2) {
         std::fputs("usage: zuv_window_bench FOLDER\n", stderr);

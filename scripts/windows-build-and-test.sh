@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds the window, the console restorer and every test suite for
-# Windows with clang and the MinGW-w64 runtime, runs the tests under wine on a
-# virtual X server, then makes the ZIP and the installer and tests both in
-# fresh wine prefixes. Libraries Debian does not package for MinGW (Qt among
+# Cross-builds the window, the console restorer, every test suite and the
+# benchmarks that need no stock libraries for Windows with clang and the
+# MinGW-w64 runtime, runs the tests (not the benchmarks: bench/windows.sh
+# times them) under wine on a virtual X server, then makes the ZIP and the
+# installer and tests both in fresh wine prefixes. Libraries Debian does not package for MinGW (Qt among
 # them) are built once from Debian's own source packages into
 # build/windows-deps/ and reused.
 set -euo pipefail
