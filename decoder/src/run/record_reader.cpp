@@ -23,6 +23,9 @@ RecordReader::RecordReader(const InputFile& archive, std::uint64_t offset)
 
 void RecordReader::read_into(Bytes& buffer, std::size_t ahead) {
     buffer.clear();
+    // Room for the read ahead and the header after it at once: growing
+    // would copy the bytes read and touch fresh pages for them again.
+    buffer.reserve(ahead + HEADER_PEEK);
     buffer_ = &buffer;
     lent_ = true;
     first_read_end_ = UINT64_MAX;

@@ -81,7 +81,10 @@ class RecordReader {
     std::uint64_t buffer_start_ = 0;    // where the buffer's bytes begin in the archive
     std::uint64_t first_read_end_ = 0;  // of the lent buffer
     std::size_t ahead_;                 // bytes a fresh buffer is read ahead of where it is needed
-    bool peek_next_ = false;            // read only a header's worth ahead next time
+    // Read only a header's worth ahead next time: after a large payload, and
+    // for the archive's header, whose records are read into the batches'
+    // buffers.
+    bool peek_next_ = true;
 };
 
 }  // namespace zuv
