@@ -42,11 +42,10 @@
 //   a file needs a second name for the new one until the rename, so a run
 //   killed in between (SIGKILL; other signals cancel) leaves that name.
 // - The flush at commit waits for every byte not yet on disk, while nothing
-//   else can go on. So the temporary file is flushed behind the run, every
-//   FLUSH_STEP bytes (files/flush_behind.h), and the commit waits only for
-//   the last ones. A large file replaced is held open across the rename and
-//   let go of in the background (files/file_release.h): the rename would
-//   free its blocks itself.
+//   else can go on. So the temporary file is flushed behind the run
+//   (files/flush_behind.h), and the commit waits only for the last bytes. A large file replaced is
+//   held open across the rename and let go of in the background (files/file_release.h): the rename
+//   would free its blocks itself.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -92,11 +91,6 @@ constexpr auto READER_POLL = std::chrono::milliseconds(20);
 // How long a write into a full pipe waits before it looks at the cancel flag
 // again.
 constexpr int WRITE_POLL_MS = 50;
-// Written bytes after which a flush behind the run is asked for: enough that
-// the disk writes in large pieces, few enough that the last flush is short
-// and that a run which ends without its output waits little for the flush
-// under way (two steps at most, 0.8 s at 10 MB/s).
-constexpr std::uint64_t FLUSH_STEP = std::uint64_t{4} << 20;
 // A replaced file at least this large is let go of in the background:
 // freeing its blocks costs more than starting the process that does it.
 constexpr std::uint64_t RELEASE_IN_BACKGROUND = std::uint64_t{16} << 20;
@@ -337,7 +331,6 @@ struct FileReplacement::State {
     NativeFile file;
     std::string temporary;      // the temporary file's name while it has one
     std::uint64_t written = 0;  // to the temporary file
-    std::uint64_t flushed = 0;  // of it, when the last flush was asked for
     std::optional<FlushBehind> flush_behind;
 
     // Follows the links at the end of the target's path, each one read
@@ -516,18 +509,13 @@ struct FileReplacement::State {
     }
 #endif
 
-    // Asks for a flush once FLUSH_STEP bytes have been written since the
-    // last one.
     void flush_as_written(std::size_t just_written) {
         written += just_written;
-        if (written - flushed >= FLUSH_STEP) {
-            if (!flush_behind) {
-                flush_behind.emplace(file.get());
-            }
-            if (!flush_behind->request(cancel)) {
-                throw CancelledError();
-            }
-            flushed = written;
+        if (!flush_behind && written >= FlushBehind::STEP) {
+            flush_behind.emplace(file.get());
+        }
+        if (flush_behind && !flush_behind->wrote(written, cancel)) {
+            throw CancelledError();
         }
     }
 
@@ -630,7 +618,9 @@ void FileReplacement::truncate(std::uint64_t size) {
         throw_write_error(s.target);
     }
     s.written = size;
-    s.flushed = std::min(s.flushed, size);
+    if (s.flush_behind) {
+        s.flush_behind->truncated(size);
+    }
 }
 
 // Zones of origin are a Windows matter.

@@ -1,7 +1,7 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <system_error>
 
 #include "files/flush_behind.h"
@@ -13,30 +13,49 @@ namespace {
 // again.
 constexpr auto CANCEL_POLL = std::chrono::milliseconds(50);
 
+using Clock = std::chrono::steady_clock;
+
 }  // namespace
 
-bool FlushBehind::request(const std::atomic<bool>* cancel) {
+bool FlushBehind::too_far_behind(std::uint64_t written) const {
+    const double may_take =
+        std::max(static_cast<double>(STEP),
+                 bytes_per_second_ * std::chrono::duration<double>(LONGEST_FLUSH).count());
+    return static_cast<double>(written - asked_at_) >= may_take;
+}
+
+bool FlushBehind::wrote(std::uint64_t written, const std::atomic<bool>* cancel) {
     std::unique_lock lock(mutex_);
-    while (!done_.wait_for(lock, CANCEL_POLL, [this] { return !requested_ || stopping_; })) {
-        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+    if (stopping_ || written - asked_at_ < STEP) {
+        return true;
+    }
+    while (requested_) {
+        if (!too_far_behind(written)) {
+            return true;  // the next is asked for once this one has ended
+        }
+        if (!done_.wait_for(lock, CANCEL_POLL, [this] { return !requested_; }) &&
+            cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
             return false;
         }
-    }
-    if (stopping_) {
-        return true;  // no thread: the flush at the end does it all
     }
     if (!thread_.joinable()) {
         try {
             thread_ = std::thread([this] { work(); });
         } catch (const std::system_error&) {
             stopping_ = true;
-            return true;
+            return true;  // no thread: the flush at the end does it all
         }
     }
+    asked_at_ = written;
     requested_ = true;
     lock.unlock();
     wanted_.notify_one();
     return true;
+}
+
+void FlushBehind::truncated(std::uint64_t size) {
+    const std::lock_guard lock(mutex_);
+    asked_at_ = std::min(asked_at_, size);
 }
 
 int FlushBehind::finish() {
@@ -53,15 +72,23 @@ int FlushBehind::finish() {
 
 void FlushBehind::work() {
     std::unique_lock lock(mutex_);
+    std::uint64_t flushed = 0;
     for (;;) {
         wanted_.wait(lock, [this] { return requested_ || stopping_; });
         if (!requested_) {
             return;
         }
+        const std::uint64_t upto = asked_at_;
         lock.unlock();
+        const Clock::time_point start = Clock::now();
         const int result = ::fdatasync(file_);
         const int error = result == 0 ? 0 : errno;
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         lock.lock();
+        if (upto > flushed && seconds > 0) {
+            bytes_per_second_ = static_cast<double>(upto - flushed) / seconds;
+        }
+        flushed = upto;
         if (error_ == 0) {
             error_ = error;
         }
