@@ -24,13 +24,17 @@ def timed(command):
     return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, out.decode()
 
 
+def remove(output):
+    if os.path.exists(output):
+        os.remove(output)
+
+
 def start_afresh(output):
     """Removes the output and drops the page cache before a command that
     writes gigabytes. The kernel's work for such a write swings by half with
     what the command before left in memory; so each starts from the same
     state, and the row compares the programs."""
-    if os.path.exists(output):
-        os.remove(output)
+    remove(output)
     os.sync()
     try:
         with open("/proc/sys/vm/drop_caches", "w", encoding="ascii") as caches:
@@ -48,21 +52,19 @@ def measure(bin_dir, archives, work, name, cores, baseline):
     if not huge:
         timed(restore)  # warms the caches and the archive's pages
     rows = []
+    # Every command creates its output: freeing a file replaced is work a
+    # restorer can leave to the background (this one does for a large
+    # file), so none is timed doing it.
+    fresh = start_afresh if huge else remove
     for _ in range(rounds):
-        if huge:
-            start_afresh(output)
+        fresh(output)
         r_wall, r_cpu, rss, _ = timed(restore)
         size = os.stat(output).st_size
         if baseline:
             # Another build's restorer, timed seconds apart from this one.
+            fresh(output)
             b_wall, _, _, _ = timed([baseline, archive, output])
-        if huge:
-            start_afresh(output)
-        else:
-            # A restorer need not free the file it replaces before it ends
-            # (this one frees a large one in the background), so the file
-            # work's rename replaces nothing.
-            os.remove(output)
+        fresh(output)
         f_wall, f_cpu, _, phases = timed(
             [bin_dir + "/zuv_file_work", archive, output, str(size)])
         read, write, flush = (float(seconds) for seconds in phases.split())
@@ -125,7 +127,7 @@ def main():
     print(f"Each column is the median over rounds of restore, file work and primitives run back\n"
           f"to back ({ROUNDS} rounds, {ROUNDS_8GIB} for the 8 GiB row); ratio is the median of the\n"
           f"rounds' restore_s / (file_s + prim_s / {cores} cores), as if nothing overlapped.\n"
-          f"flush_s: the file work's fsync and rename (onto no file); ovl_bnd = start +\n"
+          f"flush_s: the file work's fsync and rename; ovl_bnd = start +\n"
           f"max(read + write, prim_s / {cores}) + flush_s, where read and write are the file work's\n"
           f"and start is what is left of file_s: the bound of a restore that reads and writes\n"
           f"while other cores decode, then flushes and renames; ovl_rat = restore_s / ovl_bnd, by\n"
@@ -136,8 +138,8 @@ def main():
           f"rest_cpu, bnd_cpu: user + system seconds of the restore and of the bound's work; cpu_rat\n"
           f"is their ratio, the work the restore adds, which a busy machine disturbs less than wall\n"
           f"time; cores: the cores the restore kept busy on average (rest_cpu over its wall time).\n"
-          f"The 8 GiB row's restore and file work each start with the output removed and the\n"
-          f"page cache dropped.\n"
+          f"Every command starts with the output removed; in the 8 GiB row, with the page cache\n"
+          f"dropped too.\n"
           f"Target: ovl_rat <= {TARGET} and cpu_rat <= {CPU_TARGET} on every row; peak RSS (the\n"
           f"largest of the rounds) <= 64 MiB"
           f" + {cores} threads x 8 MiB = {rss_limit} MiB.")
