@@ -151,7 +151,9 @@ void cut_batch(Batch& batch, RecordReader& reader, BatchCut cut) {
     batch.records.clear();
     batch.decoded.clear();
     batch.failure = nullptr;
-    reader.read_into(batch.input, cut.bytes);
+    // A batch ends at BATCH_RECORDS records: with small records a whole
+    // cut read ahead would be read again by the next batch.
+    reader.read_into(batch.input, std::min(cut.bytes, reader.bytes_for(BATCH_RECORDS)));
     try {
         while (!reader.at_end() && !reader.past_first_read() &&
                batch.records.size() < BATCH_RECORDS) {

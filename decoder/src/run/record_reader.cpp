@@ -54,6 +54,14 @@ void RecordReader::read(std::uint64_t pos, std::size_t n) {
     archive_.read_at(pos, buffer);
 }
 
+std::size_t RecordReader::bytes_for(std::size_t n) const {
+    if (number_ == 0) {
+        return SIZE_MAX;
+    }
+    const std::uint64_t average = (std::min(pos_, size_) - first_record_) / number_ + 1;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(average * (n + 1), SIZE_MAX));
+}
+
 ByteView RecordReader::take(std::size_t n) {
     const std::uint64_t start = pos_;
     pos_ += n;
@@ -70,6 +78,9 @@ RecordHeader RecordReader::next() {
     RecordHeader record;
     record.offset = pos_;
     record.number = ++number_;
+    if (number_ == 1) {
+        first_record_ = pos_;
+    }
     // Fewer bytes at the end of the file: each field takes those present.
     const ByteView header = take(HEADER_SIZE);
     const auto field = [&header](std::size_t at, std::size_t n) {

@@ -49,6 +49,9 @@ class RecordReader {
     // The position has passed the lent buffer's first read: records cut
     // before this point needed no read of their own.
     [[nodiscard]] bool past_first_read() const { return pos_ >= first_read_end_; }
+    // The archive bytes `n` records take at the average size of those cut
+    // so far, and one more; with none cut yet, as many as there can be.
+    [[nodiscard]] std::size_t bytes_for(std::size_t n) const;
 
     // Cuts the next record's header and moves past its payload, which is
     // left to payload_at() or to be read later.
@@ -75,6 +78,7 @@ class RecordReader {
     const std::uint64_t size_;  // fixed at the start of the run
     std::uint64_t pos_;
     std::uint64_t number_ = 0;
+    std::uint64_t first_record_ = 0;  // where the first record cut begins
     Bytes own_;
     Bytes* buffer_ = &own_;
     bool lent_ = false;
