@@ -6,8 +6,8 @@
 // A flush under way cannot be cut short: a run that ends without its output
 // waits for it. So the writer goes on while a flush runs only as long as the
 // next one, taking every byte written meanwhile, would end within
-// LONGEST_FLUSH at the pace flushes have gone; beyond that it waits for the
-// flush under way. A fast disk never holds the writer up, and a slow one
+// LONGEST_FLUSH at the slowest pace a flush has gone; beyond that it waits
+// for the flush under way. A fast disk never holds the writer up, and a slow one
 // keeps every flush short.
 #pragma once
 
@@ -25,7 +25,7 @@ class FlushBehind {
     // Bytes written after which a flush is asked for: enough that the disk
     // writes in large pieces, few enough that the last flush is short.
     static constexpr std::uint64_t STEP = std::uint64_t{4} << 20;
-    // The longest a flush may be expected to take, at the pace of the last.
+    // The longest a flush may be expected to take, at the slowest pace yet.
     static constexpr std::chrono::milliseconds LONGEST_FLUSH{250};
 
     // `file`: a descriptor that outlives this object.
@@ -62,7 +62,7 @@ class FlushBehind {
     bool stopping_ = false;
     int error_ = 0;
     std::uint64_t asked_at_ = 0;   // bytes written when the last flush was asked for
-    double bytes_per_second_ = 0;  // of the last flush that ended; 0 before one has
+    double bytes_per_second_ = 0;  // the slowest flush's pace; 0 before one has ended
     std::thread thread_;
 };
 

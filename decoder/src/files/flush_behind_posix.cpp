@@ -86,7 +86,10 @@ void FlushBehind::work() {
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         lock.lock();
         if (upto > flushed && seconds > 0) {
-            bytes_per_second_ = static_cast<double>(upto - flushed) / seconds;
+            // The slowest pace yet: a flush of pages the system had already
+            // written back ends at once, and says nothing of the disk.
+            const double pace = static_cast<double>(upto - flushed) / seconds;
+            bytes_per_second_ = bytes_per_second_ == 0 ? pace : std::min(bytes_per_second_, pace);
         }
         flushed = upto;
         if (error_ == 0) {
