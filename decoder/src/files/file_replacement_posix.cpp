@@ -43,9 +43,10 @@
 //   killed in between (SIGKILL; other signals cancel) leaves that name.
 // - The flush at commit waits for every byte not yet on disk, while nothing
 //   else can go on. So the temporary file is flushed behind the run
-//   (files/flush_behind.h), and the commit waits only for the last bytes. A large file replaced is
-//   held open across the rename and let go of in the background (files/file_release.h): the rename
-//   would free its blocks itself.
+//   (files/flush_behind.h), and the commit waits only for the last bytes.
+//   A large file replaced is held open across the rename and let go of in
+//   the background (files/file_release.h): the rename would free its blocks
+//   itself.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -511,10 +512,10 @@ struct FileReplacement::State {
 
     void flush_as_written(std::size_t just_written) {
         written += just_written;
-        if (!flush_behind && written >= FlushBehind::STEP) {
-            flush_behind.emplace(file.get());
+        if (!flush_behind) {
+            flush_behind.emplace(file.get());  // its thread starts at its first flush
         }
-        if (flush_behind && !flush_behind->wrote(written, cancel)) {
+        if (!flush_behind->wrote(written, cancel)) {
             throw CancelledError();
         }
     }
