@@ -3,14 +3,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <vector>
+
+#include "byte_memory.h"
 
 namespace zuv {
 
 // Allocator whose resize() leaves new bytes uninitialised: decoders grow
 // their output ahead of writing it, and zero-filling first would touch every
-// page of a multi-gigabyte output twice.
+// page of a multi-gigabyte output twice. Its memory is byte_memory.h's.
 template <class T>
 struct default_init_allocator : std::allocator<T> {
     using value_type = T;
@@ -21,6 +24,20 @@ struct default_init_allocator : std::allocator<T> {
     default_init_allocator() noexcept = default;
     template <class U>
     explicit default_init_allocator(const default_init_allocator<U>& /*other*/) noexcept {}
+
+    T* allocate(std::size_t n) {
+        if (n > SIZE_MAX / sizeof(T)) {
+            throw std::bad_array_new_length();
+        }
+        auto* p = allocate_bytes(n * sizeof(T));
+        if (p == nullptr) {
+            throw std::bad_alloc();
+        }
+        return reinterpret_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        free_bytes(reinterpret_cast<std::uint8_t*>(p), n * sizeof(T));
+    }
 
     template <class U>
     void construct(U* p) noexcept {

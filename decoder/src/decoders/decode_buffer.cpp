@@ -1,10 +1,11 @@
 #include "decoders/decode_buffer.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include "byte_memory.h"
 
 namespace zuv {
 namespace {
@@ -14,7 +15,7 @@ constexpr std::size_t FIRST_CAPACITY = std::size_t{64} << 10;
 
 }  // namespace
 
-void DecodeBuffer::Free::operator()(std::uint8_t* p) const { std::free(p); }
+void DecodeBuffer::Free::operator()(std::uint8_t* p) const { free_bytes(p, size); }
 
 DecodeBuffer::DecodeBuffer(std::size_t window) : window_(window) {}
 
@@ -47,7 +48,7 @@ DecodeBuffer& DecodeBuffer::operator=(DecodeBuffer&& other) noexcept {
 DecodeBuffer::~DecodeBuffer() = default;
 
 void DecodeBuffer::reallocate(std::size_t capacity) {
-    auto* grown = static_cast<std::uint8_t*>(std::realloc(data_.get(), capacity));
+    auto* grown = allocate_bytes(capacity);
     if (grown == nullptr) {
         // A batch's buffer leaves the chunk to the committing thread, whose
         // buffer, a window at most, is its last chance.
@@ -56,9 +57,14 @@ void DecodeBuffer::reallocate(std::size_t capacity) {
         }
         throw std::bad_alloc();
     }
-    static_cast<void>(data_.release());
+    if (size_ != 0) {
+        std::memcpy(grown, data_.get(), size_);
+    }
     data_.reset(grown);
-    capacity_ = capacity;
+    data_.get_deleter().size = capacity;
+    // The block may be larger: its room up to the window is used, never
+    // past it, so that a full window still drains.
+    capacity_ = std::max(capacity, std::min(allocated_size(capacity), window_));
 }
 
 void DecodeBuffer::make_room(std::size_t n) {

@@ -83,6 +83,7 @@ class DecodeBuffer {
     void reallocate(std::size_t capacity);
 
     struct Free {
+        std::size_t size;  // as allocated
         void operator()(std::uint8_t* p) const;
     };
     std::unique_ptr<std::uint8_t, Free> data_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <span>
@@ -45,7 +46,10 @@ const PatternEntry& pattern_of(const RecordHeader& record) {
 }
 
 void check_chunk(const RecordHeader& record, const ChunkHash& actual) {
-    if (record.hash_length != actual.size() || actual != record.hash_stored) {
+    // Compared as one word: with millions of small records a call to memcmp
+    // for four bytes shows.
+    if (record.hash_length != actual.size() ||
+        std::bit_cast<std::uint32_t>(actual) != std::bit_cast<std::uint32_t>(record.hash_stored)) {
         throw Error(ErrorKind::corrupt, "Chunk hash mismatch");
     }
 }
