@@ -1,6 +1,9 @@
 // SHA-256 through OpenSSL's EVP interface. The digest is fetched once per
 // process: fetching takes a lock in OpenSSL's provider store, which would
 // dominate with tens of thousands of small chunks hashed on several threads.
+// The built-in SHA-256 is all a check value needs, so the system's OpenSSL
+// configuration is not read: reading it took about 1.5 ms of every run.
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -17,7 +20,10 @@ struct MdFree {
 };
 
 const EVP_MD* sha256_md() {
-    static const std::unique_ptr<EVP_MD, MdFree> md(EVP_MD_fetch(nullptr, "SHA256", nullptr));
+    static const std::unique_ptr<EVP_MD, MdFree> md = [] {
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+        return std::unique_ptr<EVP_MD, MdFree>(EVP_MD_fetch(nullptr, "SHA256", nullptr));
+    }();
     if (!md) {
         throw Error(ErrorKind::internal, "SHA-256 is not available");
     }
