@@ -3,6 +3,7 @@
 // every other byte stands for itself. The count byte is never read as a
 // marker, a marker that is the payload's last byte stands for itself, and the
 // other pattern's marker is an ordinary byte. Every payload decodes.
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,27 @@ namespace {
 constexpr std::size_t SHORT = 32;
 // The room the fixed-size copies ask for: a short literal and the longest run.
 constexpr std::size_t FAST_ROOM = SHORT + 255;
+
+// Copies `n` bytes, fewer than SHORT, with a few fixed-size moves that
+// overlap instead of a call: at a payload's end, where a SHORT copy would
+// read past it. Tiny records are made of little else.
+void copy_short(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+    const auto overlapping = [&](auto word) {
+        std::memcpy(dst, src, sizeof word);
+        std::memcpy(dst + n - sizeof word, src + n - sizeof word, sizeof word);
+    };
+    if (n >= 16) {
+        overlapping(std::array<std::uint8_t, 16>{});
+    } else if (n >= 8) {
+        overlapping(std::uint64_t{});
+    } else if (n >= 4) {
+        overlapping(std::uint32_t{});
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            dst[i] = src[i];
+        }
+    }
+}
 
 // Writes `literal_len` bytes from `literal` and then `run_len` run bytes
 // into room grown in batches.
@@ -72,6 +94,12 @@ template <std::uint8_t MARKER>
 void expand_runs(PayloadPieces& payload, DecodeBuffer& out) {
     static constexpr std::uint8_t LONE_MARKER = MARKER;  // stands for itself
     DecodeSpace space = space_at_end(out);
+    if (payload.size() != 0) {
+        // Room from the start, so that a tiny record's bytes take the
+        // fixed-size copies too: a byte's worth, so a window with little
+        // left is not deferred any sooner than its bytes need.
+        space = make_room(out, space, 1);
+    }
     std::uint64_t piece_start = 0;
     bool marker_pending = false;
     for (ByteView piece = payload.next(); !piece.empty();
@@ -87,16 +115,29 @@ void expand_runs(PayloadPieces& payload, DecodeBuffer& out) {
             const std::uint8_t* const found = find_marker<MARKER>(pos, end);
             const bool pair = found != nullptr && end - found >= 2;
             if (pair && found - pos <= static_cast<std::ptrdiff_t>(SHORT) &&
-                end - pos >= static_cast<std::ptrdiff_t>(SHORT) && space.room >= FAST_ROOM) {
+                space.room >= FAST_ROOM) {
                 const auto literal_len = static_cast<std::size_t>(found - pos);
                 const std::size_t run_len = found[1];
-                std::memcpy(space.dst, pos, SHORT);
+                if (end - pos >= static_cast<std::ptrdiff_t>(SHORT)) {
+                    std::memcpy(space.dst, pos, SHORT);
+                } else {
+                    copy_short(space.dst, pos, literal_len);
+                }
                 std::memset(space.dst + literal_len, MARKER, SHORT);
                 if (run_len > SHORT) {
                     std::memset(space.dst + literal_len + SHORT, MARKER, run_len - SHORT);
                 }
                 space.advance(literal_len + run_len);
                 pos = found + 2;
+                continue;
+            }
+            if (found == nullptr && end - pos < static_cast<std::ptrdiff_t>(SHORT) &&
+                space.room >= FAST_ROOM) {
+                // The short rest of the piece, no marker in it.
+                const auto literal_len = static_cast<std::size_t>(end - pos);
+                copy_short(space.dst, pos, literal_len);
+                space.advance(literal_len);
+                pos = end;
                 continue;
             }
             marker_pending = found != nullptr && !pair && !last;
