@@ -153,6 +153,9 @@ void write_large(const RecordHeader& record, DecodeBuffer& buffer, LargeChunkWri
 
 void cut_batch(Batch& batch, RecordReader& reader, BatchCut cut) {
     batch.records.clear();
+    // Room for a whole batch once: growing would copy the records cut and
+    // touch fresh pages for them again.
+    batch.records.reserve(BATCH_RECORDS);
     batch.decoded.clear();
     batch.failure = nullptr;
     // A batch ends at BATCH_RECORDS records: with small records a whole
