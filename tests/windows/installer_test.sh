@@ -13,8 +13,20 @@ source "$here/fresh_wine_prefix.sh"
 # shellcheck source=tests/gui/x_session.sh
 source "$here/../gui/x_session.sh"
 
+# A failure shows what the display and wine were doing, since the scratch
+# folder goes with the test.
 fail() {
   echo "ERROR: $*" >&2
+  echo "Windows (id, process, map state, name):" >&2
+  local id
+  for id in $(xdotool search --name . 2>/dev/null); do
+    echo "  $id $(xdotool getwindowpid "$id" 2>/dev/null) $(xwininfo -id "$id" 2>/dev/null |
+      sed -n 's/.*Map State: //p') $(xdotool getwindowname "$id" 2>/dev/null)" >&2
+  done
+  echo "Windows programs:" >&2
+  pgrep -afi '[.]exe' >&2 || true
+  echo "End of wine.log:" >&2
+  tail -n 30 "$scratch/wine.log" >&2 || true
   exit 1
 }
 # wine returns before an installer's children end; the server ends with them.
@@ -92,13 +104,17 @@ restores_here() {
   wine "$program" --restore-here "$archive" >>"$scratch/wine.log" 2>&1 &
   pid=$!
   # The question is a second window with the program's title, and it has
-  # the focus; Escape answers No.
-  windows() { xdotool search --name '^ZUV Decompressor$' 2>/dev/null | wc -l; }
-  asks() { (($(windows) == 2)); }
-  answered() { (($(windows) == 1)); }
-  poll 120 asks || fail "$mode: \"Restore here\" did not ask before replacing sample.exe"
+  # the focus; Escape answers No. Only this program's windows count, and
+  # only from a search that finished: one that meets a window going away
+  # stops part-way.
+  shows_windows() {
+    local found
+    found=$(xdotool search --all --pid "$pid" --name '^ZUV Decompressor$' 2>/dev/null) || return
+    (($(wc -l <<<"$found") == $1))
+  }
+  poll 120 shows_windows 2 || fail "$mode: \"Restore here\" did not ask before replacing sample.exe"
   xdotool key Escape
-  poll 30 answered || fail "$mode: the question did not close on Escape"
+  poll 30 shows_windows 1 || fail "$mode: the question did not close on Escape"
   sleep 1
   [[ $(cat "$folder/sample.exe") == kept ]] || fail "$mode: \"Restore here\" replaced a file the user kept"
   close_program "$pid"
