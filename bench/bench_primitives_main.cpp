@@ -45,7 +45,8 @@ std::vector<Chunk> cut_records(const InputFile& input, ByteView archive) {
     std::vector<Chunk> chunks;
     RecordReader reader(input, HEADER_SIZE);
     while (!reader.at_end()) {
-        const RecordHeader record = reader.next();
+        RecordHeader record;
+        reader.next(record);
         chunks.push_back({record.pattern_id,
                           archive.subspan(record.payload_offset, record.payload_size),
                           record.hash_stored});

@@ -52,7 +52,8 @@ std::vector<ByteView> payloads(std::uint8_t pattern) {
     RecordReader reader(input, HEADER_SIZE);
     std::vector<ByteView> out;
     while (!reader.at_end()) {
-        const RecordHeader record = reader.next();
+        RecordHeader record;
+        reader.next(record);
         out.push_back(bytes.subspan(record.payload_offset, record.payload_size));
     }
     return out;

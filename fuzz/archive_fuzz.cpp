@@ -85,7 +85,8 @@ bool for_each_chunk(ByteView archive, Each each) {
     const InputFile input(archive);
     RecordReader reader(input, HEADER_SIZE);
     while (!reader.at_end()) {
-        const RecordHeader record = reader.next();
+        RecordHeader record;
+        reader.next(record);
         const ChunkDecoder decoder = PATTERN_DECODERS[record.pattern_id].decode;
         if (decoder == nullptr) {
             continue;

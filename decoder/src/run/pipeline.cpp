@@ -237,7 +237,8 @@ class Pipeline {
 void run_pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& sink,
                   const LogSink& log, RunProgress& progress, MemoryLimit& memory, unsigned workers,
                   std::size_t window) {
-    Pipeline pipeline(archive, reader, sink, log, progress, memory, workers, window);
+    Pipeline pipeline(archive, reader, sink, log, progress, memory, workers,
+                      std::min(window, MAX_WINDOW));
     pipeline.commit_all();
 }
 

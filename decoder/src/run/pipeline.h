@@ -16,6 +16,9 @@ namespace zuv {
 // large, decoded on the calling thread instead. The run's slots of this
 // size fill a budget of their own (pipeline.cpp), whatever the threads.
 inline constexpr std::size_t DEFAULT_WINDOW = std::size_t{4} << 20;
+// The largest window a run takes; a larger one asked for is cut to it. A
+// batch's offsets are 32-bit (record_job.h).
+inline constexpr std::size_t MAX_WINDOW = std::size_t{1} << 30;
 
 // Decodes, checks and commits every record from `reader`'s position to the
 // end of the archive into `sink`, logging each record's line. `workers`:

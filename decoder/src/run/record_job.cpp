@@ -37,12 +37,10 @@ std::string_view record_line(const RecordHeader& record, LineBuffer& buffer) {
     return {buffer.data(), static_cast<std::size_t>(p - buffer.data())};
 }
 
-const PatternEntry& pattern_of(const RecordHeader& record) {
-    const PatternEntry& entry = PATTERN_DECODERS[record.pattern_id];
-    if (entry.decode == nullptr) {
-        throw Error(ErrorKind::unsupported, std::to_string(record.pattern_id));
+void check_decoder(const RecordJob& record) {
+    if (record.pattern().decode == nullptr) {
+        throw Error(ErrorKind::unsupported, std::to_string(record.header.pattern_id));
     }
-    return entry;
 }
 
 void check_chunk(const RecordHeader& record, const ChunkHash& actual) {
@@ -78,21 +76,21 @@ class ArchivePieces final : public PayloadPieces {
     Bytes piece_;
 };
 
-// Gives the record its decoder and reads its payload into the batch, or
+// Checks the record has a decoder and reads its payload into the batch, or
 // leaves a big payload in the archive; the new state.
 RecordState cut_record(RecordJob& record, RecordReader& reader, std::uint64_t big_payload) {
     // Before the payload is read: a record without a decoder fails first.
-    record.pattern = &pattern_of(record.header);
+    check_decoder(record);
     if (record.header.payload_size > big_payload) {
         record.in_archive = true;
         return RecordState::Large;
     }
-    record.payload_at = reader.payload_at(record.header);
+    record.payload_at = static_cast<std::uint32_t>(reader.payload_at(record.header));
     return RecordState::Cut;
 }
 
 void decode_record(Batch& batch, RecordJob& record, DecoderContext& ctx) {
-    if (record.pattern->stored) {
+    if (record.pattern().stored) {
         record.state = RecordState::Decoded;  // checked where it was read: no copy
         return;
     }
@@ -100,9 +98,9 @@ void decode_record(Batch& batch, RecordJob& record, DecoderContext& ctx) {
     const std::size_t begin = decoded.size();
     const std::uint64_t drops = decoded.drops();
     try {
-        record.pattern->decode(batch.payload_of(record), decoded, ctx);
-        record.decoded_begin = begin;
-        record.decoded_end = decoded.size();
+        record.pattern().decode(batch.payload_of(record), decoded, ctx);
+        record.decoded_begin = static_cast<std::uint32_t>(begin);
+        record.decoded_end = static_cast<std::uint32_t>(decoded.size());
         record.took_back = decoded.drops() != drops;
         record.state = RecordState::Decoded;
     } catch (const DeferToCommitter&) {
@@ -164,9 +162,16 @@ void cut_batch(Batch& batch, RecordReader& reader, BatchCut cut) {
     try {
         while (!reader.at_end() && !reader.past_first_read() &&
                batch.records.size() < BATCH_RECORDS) {
-            // A header that cannot be read ends the batch with its failure,
-            // after the records before it.
-            RecordJob& record = batch.records.emplace_back(RecordJob{.header = reader.next()});
+            // The header is read into its place. One that cannot be read is
+            // no record: it ends the batch with its failure, after the
+            // records before it.
+            RecordJob& record = batch.records.emplace_back();
+            try {
+                reader.next(record.header);
+            } catch (...) {
+                batch.records.pop_back();
+                throw;
+            }
             try {
                 record.state = cut_record(record, reader, cut.big_payload);
             } catch (...) {
@@ -237,7 +242,7 @@ void Committer::write_held(ByteView& held) {
 
 void Committer::commit_large(const Batch& batch, const RecordJob& record) {
     const RecordHeader& header = record.header;
-    const PatternEntry& pattern = *record.pattern;
+    const PatternEntry& pattern = record.pattern();
     DecodeBuffer& buffer = large_buffer_;
     if (!record.in_archive) {
         write_large(header, buffer, writer_,

@@ -1,6 +1,8 @@
 #include "run/record_reader.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace zuv {
 namespace {
@@ -74,32 +76,37 @@ ByteView RecordReader::take(std::size_t n) {
     return buffer.subspan(from, std::min<std::size_t>(n, buffer.size() - from));
 }
 
-RecordHeader RecordReader::next() {
-    RecordHeader record;
+void RecordReader::next(RecordHeader& record) {
     record.offset = pos_;
     record.number = ++number_;
     if (number_ == 1) {
         first_record_ = pos_;
     }
-    // Fewer bytes at the end of the file: each field takes those present.
     const ByteView header = take(HEADER_SIZE);
-    const auto field = [&header](std::size_t at, std::size_t n) {
-        const std::size_t from = std::min(at, header.size());
-        return header.subspan(from, std::min(n, header.size() - from));
-    };
-    const ByteView pattern = field(0, 1);
-    record.pattern_id = pattern.empty() ? 0 : pattern[0];
-    for (const std::uint8_t byte : field(1, 4)) {
-        record.comp_len = (record.comp_len << 8) | byte;
+    // Fewer bytes at the end of the file: each field takes those present,
+    // read from a copy padded with zeros. A whole header, the usual case, is
+    // read where it lies: fields read from a copy just made would stall on
+    // loads that span its stores.
+    const std::uint8_t* bytes = header.data();
+    std::array<std::uint8_t, HEADER_SIZE> padded{};
+    if (header.size() < HEADER_SIZE) {
+        std::copy(header.begin(), header.end(), padded.begin());
+        bytes = padded.data();
     }
-    const ByteView hash = field(5, 4);
-    std::copy(hash.begin(), hash.end(), record.hash_stored.begin());
-    record.hash_length = static_cast<std::uint8_t>(hash.size());
+    record.pattern_id = bytes[0];
+    const std::uint32_t comp_len = (std::uint32_t{bytes[1]} << 24) |
+                                   (std::uint32_t{bytes[2]} << 16) |
+                                   (std::uint32_t{bytes[3]} << 8) | bytes[4];
+    // A length cut short is the number its present bytes make.
+    const std::size_t length_bytes = std::clamp<std::size_t>(header.size(), 1, 5) - 1;
+    record.comp_len =
+        static_cast<std::uint32_t>(std::uint64_t{comp_len} >> (8 * (4 - length_bytes)));
+    std::memcpy(record.hash_stored.data(), bytes + 5, record.hash_stored.size());
+    record.hash_length = static_cast<std::uint8_t>(std::max<std::size_t>(header.size(), 5) - 5);
     record.payload_offset = pos_;
     record.payload_size = pos_ < size_ ? std::min<std::uint64_t>(record.comp_len, size_ - pos_) : 0;
     pos_ += record.comp_len;
     peek_next_ = record.payload_size >= LARGE_PAYLOAD;
-    return record;
 }
 
 std::size_t RecordReader::payload_at(const RecordHeader& record) {

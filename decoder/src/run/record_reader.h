@@ -53,9 +53,11 @@ class RecordReader {
     // so far, and one more; with none cut yet, as many as there can be.
     [[nodiscard]] std::size_t bytes_for(std::size_t n) const;
 
-    // Cuts the next record's header and moves past its payload, which is
-    // left to payload_at() or to be read later.
-    RecordHeader next();
+    // Cuts the next record's header into `record` and moves past its
+    // payload, which is left to payload_at() or to be read later. Written in
+    // place: with millions of small records, copying a header just written
+    // field by field stalls on loads wider than those stores.
+    void next(RecordHeader& record);
     // Where the payload of the record just cut starts in the buffer, read
     // into it if it is not there yet.
     std::size_t payload_at(const RecordHeader& record);
