@@ -1,3 +1,5 @@
+#include <stdio.h>
+
 #include "console.h"
 
 namespace zuv::app {
@@ -15,9 +17,13 @@ std::string_view interruption_help() {
 }
 
 bool write_line(std::FILE* stream, std::string_view text) {
-    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size() &&
-                         std::fputc('\n', stream) != EOF;
-    return written && std::ferror(stream) == 0;
+    // The stream is locked once per line, not once per call: with millions
+    // of lines the locking showed.
+    flockfile(stream);
+    const bool written = fwrite_unlocked(text.data(), 1, text.size(), stream) == text.size() &&
+                         putc_unlocked('\n', stream) != EOF && ferror_unlocked(stream) == 0;
+    funlockfile(stream);
+    return written;
 }
 
 }  // namespace zuv::app

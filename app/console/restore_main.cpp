@@ -97,7 +97,12 @@ bool print(std::string_view line) {
     const bool written = is_valid_utf8(line)
                              ? write_line(stdout, line)
                              : write_line(stdout, with_replacement_characters(line));
-    if (!written && errno != 0) {
+    if (written) {
+        // write_line found the stream without error: asking again would
+        // lock it once more for every line.
+        return log_failure.load() == 0;
+    }
+    if (errno != 0) {
         note_log_failure(errno);
     }
     return log_intact();

@@ -83,6 +83,11 @@ Sequence next_sequence(std::string_view text) {
 
 bool is_valid_utf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
+        // Log lines are mostly ASCII, and every line is checked.
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         const Sequence sequence = next_sequence(text.substr(i));
         if (!sequence.valid) {
             return false;
