@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "zuv/error.h"
+#include "zuv/version.h"
 
 namespace zuv {
 
