@@ -44,6 +44,9 @@ struct RunHooks {
     // returns: a cancel set before the call ends still stops the run, and
     // after that one is too late.
     std::function<void()> finishing;
+    // Decoding threads at most; 0 takes every core the process is given.
+    // Any count gives the same output, log lines and errors.
+    unsigned threads = 0;
 };
 
 // Restores the archive at `in_path` into `out_path`, logging progress to

@@ -11,6 +11,7 @@ void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem:
     try {
         RunOptions options;
         options.hooks = hooks;
+        options.threads = hooks.threads;
         // A pipe that carries no archive is refused at its first bytes.
         const InputFile archive(in_path, {.memory_limit = options.memory_limit,
                                           .cancel = hooks.cancel,
