@@ -1,8 +1,6 @@
 #include "listing.h"
 
-#include <algorithm>
 #include <array>
-#include <cinttypes>
 #include <cstdio>
 #include <string_view>
 
@@ -17,37 +15,57 @@ std::string_view form_of(std::uint8_t pattern_id) {
     return pattern_id < FORMS.size() ? FORMS[pattern_id] : "unknown";
 }
 
-template <class... Values>
-std::string formatted(const char* format, Values... values) {
-    std::array<char, 160> text{};
-    const int length = std::snprintf(text.data(), text.size(), format, values...);
-    return {text.data(), static_cast<std::size_t>(std::max(length, 0))};
+// `text` in a column `width` wide, behind one blank: numbers to the right,
+// words to the left.
+std::string right(std::string_view text, std::size_t width) {
+    return " " + std::string(width > text.size() ? width - text.size() : 0, ' ') +
+           std::string(text);
 }
+std::string right(std::uint64_t number, std::size_t width) {
+    return right(std::to_string(number), width);
+}
+std::string left(std::string_view text, std::size_t width) {
+    return " " + std::string(text) +
+           std::string(width > text.size() ? width - text.size() : 0, ' ');
+}
+
+// The columns' widths: a record number, an offset, a pattern, a form, a
+// declared size, a restored size.
+constexpr std::size_t NUMBER = 8;
+constexpr std::size_t OFFSET = 14;
+constexpr std::size_t PATTERN = 7;
+constexpr std::size_t FORM = 11;
+constexpr std::size_t PAYLOAD = 12;
+constexpr std::size_t RESTORED = 14;
+
+// The first column has no blank before it.
+std::string first(std::string column) { return column.substr(1); }
 
 }  // namespace
 
 std::string listing_heading(bool decoded) {
-    std::string heading =
-        formatted("%8s %14s %7s %-11s %12s", "record", "offset", "pattern", "form", "payload");
+    std::string heading = first(right("record", NUMBER)) + right("offset", OFFSET) +
+                          right("pattern", PATTERN) + left("form", FORM) +
+                          right("payload", PAYLOAD);
     if (decoded) {
-        heading += formatted(" %14s %s", "restored", "check");
+        heading += right("restored", RESTORED) + " check";
     }
     return heading;
 }
 
 std::string listing_line(const ListedRecord& record, bool decoded) {
-    std::string line = formatted("%8" PRIu64 " %14" PRIu64 " %7u %-11s %12" PRIu32, record.number,
-                                 record.offset, unsigned{record.pattern_id},
-                                 std::string(form_of(record.pattern_id)).c_str(), record.comp_len);
+    std::string line = first(right(record.number, NUMBER)) + right(record.offset, OFFSET) +
+                       right(record.pattern_id, PATTERN) + left(form_of(record.pattern_id), FORM) +
+                       right(record.comp_len, PAYLOAD);
     if (decoded) {
-        line += record.restored ? formatted(" %14" PRIu64 " ok", *record.restored)
-                                : formatted(" %14s failed", "-");
+        line += record.restored ? right(*record.restored, RESTORED) + " ok"
+                                : right("-", RESTORED) + " failed";
     }
     if (!record.whole_header) {
         line += "  cut short: the file ends inside the record's header";
     } else if (record.cut_short()) {
-        line += formatted("  cut short: %" PRIu64 " of %" PRIu32 " payload bytes in the file",
-                          record.payload_bytes, record.comp_len);
+        line += "  cut short: " + std::to_string(record.payload_bytes) + " of " +
+                std::to_string(record.comp_len) + " payload bytes in the file";
     }
     if (decoded && !record.restored) {
         line += "  " + record.failure;
@@ -56,15 +74,17 @@ std::string listing_line(const ListedRecord& record, bool decoded) {
 }
 
 std::string listing_total(const ListedArchive& archive, bool decoded) {
-    std::string total =
-        formatted("total: %" PRIu64 " records, archive %" PRIu64 " bytes, original size %" PRIu32,
-                  archive.records, archive.archive_size, archive.original_size);
+    std::string total = "total: " + std::to_string(archive.records) + " records, archive " +
+                        std::to_string(archive.archive_size) + " bytes, original size " +
+                        std::to_string(archive.original_size);
     if (decoded) {
-        total += formatted(", restored %" PRIu64 " bytes", archive.restored);
+        total += ", restored " + std::to_string(archive.restored) + " bytes";
         if (archive.restored != 0) {
-            total +=
-                formatted(", ratio %.1f %%", 100.0 * static_cast<double>(archive.archive_size) /
-                                                 static_cast<double>(archive.restored));
+            std::array<char, 32> ratio{};
+            std::snprintf(ratio.data(), ratio.size(), "%.1f",
+                          100.0 * static_cast<double>(archive.archive_size) /
+                              static_cast<double>(archive.restored));
+            total += ", ratio " + std::string(ratio.data()) + " %";
         }
     }
     return total;

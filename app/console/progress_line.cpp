@@ -38,10 +38,14 @@ void ProgressLine::print_over(const std::function<void()>& print) {
     print();
 }
 
-void ProgressLine::restart() {
+void ProgressLine::start() {
+    const std::lock_guard lock(mutex_);
+    start_ = std::chrono::steady_clock::now();
+}
+
+void ProgressLine::clear() {
     const std::lock_guard lock(mutex_);
     wipe();
-    start_ = std::chrono::steady_clock::now();
 }
 
 void ProgressLine::wipe() {

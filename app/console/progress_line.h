@@ -24,7 +24,9 @@ class ProgressLine {
     // between.
     void print_over(const std::function<void()>& print);
     // A new run: the speed is measured from now.
-    void restart();
+    void start();
+    // The run has ended: the line goes.
+    void clear();
 
   private:
     void wipe();

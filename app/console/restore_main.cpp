@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -90,7 +91,6 @@ class Session {
     int run_all(const std::vector<std::string>& archives) {
         int worst = 0;
         for (const std::string& archive : archives) {
-            progress_.restart();
             const int status = run_one(archive, archives.size() > 1);
             worst = std::max(worst, status);
             if (hooks_.cancel->load()) {
@@ -112,7 +112,7 @@ class Session {
             transcript_.error(error_line(press.out_path() + " exists; use --force to replace it."));
             return EXIT_FILE;
         }
-        transcript_.line(press.opening_line());
+        open(press.opening_line());
         return close(press.run(zuv::decompress_zuv, log(), hooks_));
     }
 
@@ -134,12 +134,12 @@ class Session {
                                             ? restore_into_output(path, *options_.folder)
                                             : restore_here_output(path));
             case Mode::test:
-                transcript_.line("Testing: " + shown_archive(path));
+                open("Testing: " + shown_archive(path));
                 return close(
                     outcome_of([&] { zuv::check_zuv(path_of(path), log(), hooks_); },
                                "SUCCESS! Every chunk passed its check:\n" + shown_archive(path)));
             case Mode::to_stdout:
-                transcript_.line("Saving output to: standard output");
+                open("Saving output to: standard output");
                 return close(outcome_of(
                     [&] { zuv::decompress_zuv_to_standard_output(path_of(path), log(), hooks_); },
                     "SUCCESS! Saved to:\nstandard output"));
@@ -155,14 +155,22 @@ class Session {
         }
         const bool decoded = options_.verbose;
         bool all_passed = true;
+        // After the archive's header has passed its check.
+        bool headed = false;
+        const auto head = [&] {
+            if (!std::exchange(headed, true)) {
+                transcript_.result(listing_heading(decoded));
+            }
+        };
         const PressOutcome outcome = outcome_of(
             [&] {
-                transcript_.result(listing_heading(decoded));
                 const zuv::ListedArchive total =
                     zuv::list_zuv(path_of(path), decoded, [&](const zuv::ListedRecord& record) {
                         all_passed = all_passed && (!decoded || record.restored.has_value());
+                        head();
                         transcript_.result(listing_line(record, decoded));
                     });
+                head();
                 transcript_.result(listing_total(total, decoded));
             },
             "");
@@ -180,7 +188,15 @@ class Session {
         };
     }
 
+    // A run's first line; its speed is measured from here.
+    void open(const std::string& line) {
+        progress_.start();
+        transcript_.line(line);
+    }
+
+    // A run's last lines; its status.
     int close(const PressOutcome& outcome) {
+        progress_.clear();
         if (outcome.end != PressEnd::succeeded) {
             transcript_.error(outcome.closing_lines);
         } else if (!outcome.closing_lines.empty()) {

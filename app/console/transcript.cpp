@@ -19,7 +19,8 @@ Transcript::Transcript(std::FILE* stream, bool quiet, ProgressLine* progress)
     : stream_(stream),
       quiet_(quiet),
       errors_to_stderr_(stream == stdout && !is_terminal(stdout)),
-      progress_(progress) {
+      progress_(progress),
+      stream_shows_progress_(progress != nullptr && is_terminal(stream)) {
     if (stream == stderr && !is_terminal(stderr)) {
         std::setvbuf(stderr, nullptr, _IOFBF, LOG_BUFFER_SIZE);
     }
@@ -48,7 +49,8 @@ bool Transcript::print(std::FILE* stream, std::string_view text) {
         written = is_valid_utf8(text) ? write_line(stream, text)
                                       : write_line(stream, with_replacement_characters(text));
     };
-    if (progress_ != nullptr) {
+    // Only a line to the terminal the progress line is on need wipe it.
+    if (stream == stream_ ? stream_shows_progress_ : progress_ != nullptr) {
         progress_->print_over(write);
     } else {
         write();

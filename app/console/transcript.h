@@ -18,7 +18,7 @@ namespace zuv::app {
 
 class Transcript {
   public:
-    // `progress`, when shown, is wiped before each line.
+    // `progress`, when shown, is wiped before each line to its terminal.
     Transcript(std::FILE* stream, bool quiet, ProgressLine* progress);
 
     // A line of the log, dropped when quiet; false once any line has been
@@ -46,7 +46,8 @@ class Transcript {
     std::FILE* stream_;
     bool quiet_;
     bool errors_to_stderr_;
-    ProgressLine* progress_;
+    ProgressLine* progress_;  // on standard error, or null
+    bool stream_shows_progress_;
     bool errors_shown_apart_ = false;
     // The errno of the first failure to print, 0 while none was seen.
     // Atomic: the progress hook flushes from any thread.
