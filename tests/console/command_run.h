@@ -26,19 +26,26 @@ inline std::string file_text(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// `input` empty: /dev/null. The caught outputs are written beside `folder`,
-// so that they do not show among its names.
+// The file standard output is caught in: beside `folder`, so that it does
+// not show among its names.
+inline std::filesystem::path caught_output(const std::filesystem::path& folder) {
+    return folder.string() + ".out";
+}
+
+// `input` empty: /dev/null. With `append`, standard output is opened to
+// append to what caught_output() holds already, as ">>" opens it.
 inline CommandResult run_command(const std::string& program,
                                  const std::vector<std::string>& arguments,
                                  const std::filesystem::path& folder,
-                                 const std::filesystem::path& input = {}) {
-    const std::filesystem::path out_path = folder.string() + ".out";
+                                 const std::filesystem::path& input = {}, bool append = false) {
+    const std::filesystem::path out_path = caught_output(folder);
     const std::filesystem::path err_path = folder.string() + ".err";
+    const int out_mode = O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC);
     const pid_t child = ::fork();
     if (child == 0) {
         const std::string in_path = input.empty() ? "/dev/null" : input.string();
         ::dup2(::open(in_path.c_str(), O_RDONLY), STDIN_FILENO);
-        ::dup2(::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+        ::dup2(::open(out_path.c_str(), out_mode, 0600), STDOUT_FILENO);
         ::dup2(::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
         if (::chdir(folder.c_str()) != 0) {
             ::_exit(126);

@@ -250,6 +250,24 @@ TEST_F(Options, EachOptionDoesWhatItsHelpSays) {
     }
 }
 
+// Restored to standard output, the bytes go where the shell opened it, and
+// only once every chunk has passed: a damaged archive adds nothing.
+TEST_F(Options, StandardOutputGetsOnlyCheckedBytesAtItsPosition) {
+    const fs::path folder = work_ / "case";
+    fs::create_directory(folder);
+    fill(folder);
+    ASSERT_TRUE(test::write_file(test::caught_output(folder), test::bytes_of("kept\n")));
+    const test::CommandResult damaged =
+        test::run_command(ZUV_RESTORE_PROGRAM, {"-c", "damaged.zuv"}, folder, {}, true);
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_EQ(damaged.out, "kept\n");
+    ASSERT_TRUE(test::write_file(test::caught_output(folder), test::bytes_of("kept\n")));
+    const test::CommandResult good =
+        test::run_command(ZUV_RESTORE_PROGRAM, {"-c", "good.zuv", "three.zuv"}, folder, {}, true);
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(good.out, "kept\n" + plain_text_ + "onetwothree");
+}
+
 // Every misuse: exit status 2, one line that names the problem and the
 // pointer to the help on standard error, nothing read or written.
 TEST_F(Options, MisuseWritesNothingAndPointsToTheHelp) {
