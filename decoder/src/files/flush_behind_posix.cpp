@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
 
 #include "files/flush_behind.h"
+#include "spare_thread.h"
 
 namespace zuv {
 namespace {
@@ -39,9 +39,8 @@ bool FlushBehind::wrote(std::uint64_t written, const std::atomic<bool>* cancel) 
         }
     }
     if (!thread_.joinable()) {
-        try {
-            thread_ = std::thread([this] { work(); });
-        } catch (const std::system_error&) {
+        thread_ = spare_thread([this] { work(); });
+        if (!thread_.joinable()) {
             stopping_ = true;
             return true;  // no thread: the flush at the end does it all
         }
