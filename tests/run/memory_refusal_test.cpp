@@ -2,13 +2,16 @@
 // restores the archive exactly or fails with the memory error, keeps the
 // file it would have replaced and leaves nothing behind; none aborts. Each
 // run is a child process whose n-th large allocation is refused, for every
-// n up to the number a whole run asks for.
+// n up to the number a whole run asks for, or whose address space is
+// limited.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -53,16 +56,20 @@ class MemoryRefusalTest : public ScratchDir {
         test::write_file(dir_ / "out.exe", old_);
     }
 
-    // Restores in a child whose `refused`-th large allocation fails; its
-    // exit status, with the number of large allocations it asked for in
-    // `asked` when it ran to the end.
-    int restore_refusing(std::uint64_t refused, unsigned threads, std::uint64_t* asked = nullptr) {
+    // Restores in a child whose `refused`-th large allocation fails, or
+    // whose address space is limited to `address_space` bytes; its exit
+    // status, with the number of large allocations it asked for in `asked`
+    // when it ran to the end.
+    int restore_refusing(std::uint64_t refused, unsigned threads, std::uint64_t* asked = nullptr,
+                         rlim_t address_space = RLIM_INFINITY) {
         int report[2];
         EXPECT_EQ(::pipe(report), 0);
         const pid_t child = ::fork();
         if (child == 0) {
             ::close(report[0]);
             test::refuse_large_allocation(refused);
+            const rlimit limit{address_space, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_AS, &limit);
             int status = RESTORED;
             try {
                 decompress_zuv(dir_ / "a.zuv", dir_ / "out.exe", [](std::string_view) {},
@@ -117,6 +124,41 @@ TEST_F(MemoryRefusalTest, EveryRefusalRestoresExactlyOrFailsWithTheMemoryError) 
         // run's own memory is not.
         EXPECT_GT(failed, 0U) << threads;
     }
+}
+
+// The process's address space now.
+rlim_t address_space_used() {
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Under `ulimit -v` each thread reserves address space of its own (its
+// stack, its allocation arena): a run on many threads must not fail where
+// one on a single thread succeeds, nor the other way round.
+TEST_F(MemoryRefusalTest, AnAddressSpaceLimitGivesTheSameOutcomeOnAnyNumberOfThreads) {
+    // Large stored chunks besides the mix: the address space the run's
+    // buffers take shows.
+    std::vector<test::Record> records;
+    const Bytes stored = test::code_like_bytes(std::size_t{1} << 20, 7);
+    for (int i = 0; i < 32; ++i) {
+        records.push_back(test::chunk(0, stored));
+    }
+    test::write_file(dir_ / "a.zuv", test::build_archive(records));
+    const rlim_t used = address_space_used();
+    unsigned restored = 0;
+    for (const rlim_t more_mib : {0, 8, 16, 32, 64, 96, 128, 192, 256, 384, 512}) {
+        const rlim_t limit = used + (more_mib << 20);
+        const int alone = restore_refusing(0, 1, nullptr, limit);
+        ASSERT_TRUE(alone == RESTORED || alone == OUT_OF_MEMORY) << more_mib << ": " << alone;
+        for (int again = 0; again < 3; ++again) {
+            EXPECT_EQ(restore_refusing(0, 15, nullptr, limit), alone) << more_mib << " MiB more";
+            EXPECT_EQ(names(), (std::vector<std::string>{"a.zuv", "out.exe"})) << more_mib;
+        }
+        restored += alone == RESTORED ? 1 : 0;
+    }
+    EXPECT_GT(restored, 0U);
 }
 
 }  // namespace

@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "run/record_job.h"
+#include "run/thread_room.h"
 #include "spare_thread.h"
 
 namespace zuv {
@@ -257,8 +258,9 @@ class Pipeline {
 void run_pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& sink,
                   const LogSink& log, RunProgress& progress, MemoryLimit& memory, unsigned workers,
                   std::size_t window) {
-    Pipeline pipeline(archive, reader, sink, log, progress, memory, workers,
-                      std::min(window, MAX_WINDOW));
+    window = std::min(window, MAX_WINDOW);
+    Pipeline pipeline(archive, reader, sink, log, progress, memory,
+                      workers_with_room(workers, window, SLOTS_PER_THREAD), window);
     pipeline.commit_all();
 }
 
