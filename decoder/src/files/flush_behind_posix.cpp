@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "files/flush_behind.h"
+#include "files/interrupted.h"
 #include "spare_thread.h"
 
 namespace zuv {
@@ -80,7 +81,7 @@ void FlushBehind::work() {
         const std::uint64_t upto = asked_at_;
         lock.unlock();
         const Clock::time_point start = Clock::now();
-        const int result = ::fdatasync(file_);
+        const int result = retried(::fdatasync, file_);
         const int error = result == 0 ? 0 : errno;
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         lock.lock();
