@@ -30,4 +30,9 @@ std::string_view interruption_help();
 // has failed, errno then telling why when this call saw the failure.
 bool write_line(std::FILE* stream, std::string_view text);
 
+// Whether `path` names the file, pipe or device standard output goes to (a
+// link to /dev/stdout, another name of the log's file): the restored bytes
+// and the log would overwrite each other there.
+bool is_standard_output(const std::filesystem::path& path);
+
 }  // namespace zuv::app

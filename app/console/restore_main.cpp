@@ -134,6 +134,10 @@ int restore(std::string_view typed_in, std::string_view typed_out) {
         print(refusal->closing_lines);
         return exit_status(*refusal);
     }
+    if (is_standard_output(path_argument(press.out_path()))) {
+        print("ERROR: Cannot write '" + press.out_path() + "': the log is printed there");
+        return exit_file;
+    }
     // Progress comes a few times a second, also inside one long chunk: the
     // buffered lines reach a file or a pipe that often. A failure there ends
     // the run at its next line, or before the output is put in place.
