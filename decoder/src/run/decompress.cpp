@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <new>
 
 #include "run/checked_output.h"
 #include "run/delivering_sinks.h"
+#include "run/given_cores.h"
 #include "run/restore.h"
 
 namespace zuv {
@@ -11,7 +13,8 @@ void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem:
     try {
         RunOptions options;
         options.hooks = hooks;
-        options.threads = hooks.threads;
+        // Never more threads than the cores the process is given.
+        options.threads = std::min(hooks.threads, given_cores());
         // A pipe that carries no archive is refused at its first bytes.
         const InputFile archive(in_path, {.memory_limit = options.memory_limit,
                                           .cancel = hooks.cancel,

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <utility>
 
+#include "run/slot_plan.h"
+
 namespace zuv {
 namespace {
 
-// At most this many records in a batch, however small they are.
-constexpr std::size_t BATCH_RECORDS = 4096;
 // A payload left in the archive is read in pieces of this many bytes: large
 // enough that a read costs little beside decoding it, small enough that a
 // payload of any size takes little memory.

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "run/delivering_sinks.h"
+#include "run/given_cores.h"
 #include "run/pipeline.h"
 #include "run/record_reader.h"
 
@@ -17,9 +17,7 @@ namespace {
 constexpr std::size_t ORIGINAL_SIZE_BYTES = 4;
 
 // The threads of a run besides the calling thread, which decodes too.
-unsigned workers_for(unsigned threads) {
-    return threads != 0 ? threads - 1 : std::max(2U, std::thread::hardware_concurrency()) - 1;
-}
+unsigned workers_for(unsigned threads) { return (threads != 0 ? threads : given_cores()) - 1; }
 
 }  // namespace
 
