@@ -32,8 +32,7 @@ void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem:
             restore_archive(archive, learning, log, options);
             FileSink file(output);
             FollowingSink following(checked, file);
-            restore_archive(
-                archive, following, [](std::string_view) {}, options);
+            restore_archive(archive, following, {}, options);
         } else {
             FileSink file(output);
             restore_archive(archive, file, log, options);
@@ -48,7 +47,9 @@ void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem:
     } catch (const std::bad_alloc&) {
         throw Error(ErrorKind::memory, "Not enough memory to restore the archive");
     }
-    log("Decompression complete!");
+    if (log) {
+        log("Decompression complete!");
+    }
 }
 
 }  // namespace zuv

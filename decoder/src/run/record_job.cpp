@@ -217,8 +217,10 @@ Committer::Committer(const InputFile& archive, RestoreSink& sink, const LogSink&
       large_buffer_(std::min(window, LARGE_PIECE)) {}
 
 void Committer::log_first_line(Batch& batch) {
-    LineBuffer line;
-    log_(record_line(batch.records.front().header, line));
+    if (log_) {
+        LineBuffer line;
+        log_(record_line(batch.records.front().header, line));
+    }
     batch.first_line_logged = true;
 }
 
@@ -271,7 +273,7 @@ void Committer::commit(Batch& batch) {
     // of small records is written at once.
     ByteView held;
     for (RecordJob& record : batch.records) {
-        if (!first_logged || &record != &batch.records.front()) {
+        if (log_ && (!first_logged || &record != &batch.records.front())) {
             LineBuffer line;
             log_(record_line(record.header, line));
         }

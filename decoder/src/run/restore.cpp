@@ -36,7 +36,9 @@ void restore_archive(const InputFile& archive, RestoreSink& sink, const LogSink&
     for (const std::uint8_t byte : reader.take(ORIGINAL_SIZE_BYTES)) {
         original_size = (original_size << 8) | byte;
     }
-    log("Original size: " + std::to_string(original_size));
+    if (log) {
+        log("Original size: " + std::to_string(original_size));
+    }
 
     RunProgress progress(options.hooks, archive.size());
     MemoryLimit memory(options.memory_limit);
