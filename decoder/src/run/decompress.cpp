@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <new>
 
 #include "run/checked_output.h"
 #include "run/delivering_sinks.h"
+#include "run/given_cores.h"
 #include "run/restore.h"
 
 namespace zuv {
@@ -11,7 +13,8 @@ void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem:
     try {
         RunOptions options;
         options.hooks = hooks;
-        options.threads = hooks.threads;
+        // Never more threads than the cores the process is given.
+        options.threads = std::min(hooks.threads, given_cores());
         // A pipe that carries no archive is refused at its first bytes.
         const InputFile archive(in_path, {.memory_limit = options.memory_limit,
                                           .cancel = hooks.cancel,
@@ -29,8 +32,7 @@ void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem:
             restore_archive(archive, learning, log, options);
             FileSink file(output);
             FollowingSink following(checked, file);
-            restore_archive(
-                archive, following, [](std::string_view) {}, options);
+            restore_archive(archive, following, {}, options);
         } else {
             FileSink file(output);
             restore_archive(archive, file, log, options);
@@ -45,7 +47,9 @@ void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem:
     } catch (const std::bad_alloc&) {
         throw Error(ErrorKind::memory, "Not enough memory to restore the archive");
     }
-    log("Decompression complete!");
+    if (log) {
+        log("Decompression complete!");
+    }
 }
 
 }  // namespace zuv

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "run/delivering_sinks.h"
+#include "run/given_cores.h"
 #include "run/pipeline.h"
 #include "run/record_reader.h"
 
@@ -17,9 +17,7 @@ namespace {
 constexpr std::size_t ORIGINAL_SIZE_BYTES = 4;
 
 // The threads of a run besides the calling thread, which decodes too.
-unsigned workers_for(unsigned threads) {
-    return threads != 0 ? threads - 1 : std::max(2U, std::thread::hardware_concurrency()) - 1;
-}
+unsigned workers_for(unsigned threads) { return (threads != 0 ? threads : given_cores()) - 1; }
 
 }  // namespace
 
@@ -38,7 +36,9 @@ void restore_archive(const InputFile& archive, RestoreSink& sink, const LogSink&
     for (const std::uint8_t byte : reader.take(ORIGINAL_SIZE_BYTES)) {
         original_size = (original_size << 8) | byte;
     }
-    log("Original size: " + std::to_string(original_size));
+    if (log) {
+        log("Original size: " + std::to_string(original_size));
+    }
 
     RunProgress progress(options.hooks, archive.size());
     MemoryLimit memory(options.memory_limit);
