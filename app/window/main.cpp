@@ -1,9 +1,11 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "about_dialog.h"
 #include "application_icon.h"
 #include "command_line.h"
 #include "main_window.h"
+#include "product.h"
 #include "write_signals.h"
 
 int main(int argc, char* argv[]) {
@@ -12,7 +14,10 @@ int main(int argc, char* argv[]) {
     zuv::app::fail_writes_past_the_file_size_limit();
     const QApplication app(argc, argv);
     QApplication::setWindowIcon(zuv::app::application_icon());
+    // Desktops match the window to its installed entry, for its name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(ZUV_APP_ID));
     zuv::app::MainWindow window;
+    zuv::app::open_about_dialog_on_f1(window);
     // An archive named on the command line (as opening a .zuv file from the
     // desktop does) is only put into the archive field; the user still
     // chooses the output and starts the run. "Restore here" starts it once
