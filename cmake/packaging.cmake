@@ -22,6 +22,9 @@ install(TARGETS zuv-restore RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 if(ZUV_BUILD_APP)
   install(TARGETS zuv_decompressor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(NOT WIN32)
+    include(linux_desktop)
+  endif()
   # Qt's targets are visible only where they were found.
   find_package(Qt6 REQUIRED COMPONENTS Core)
   get_target_property(zuv_qt_type Qt6::Core TYPE)
