@@ -129,7 +129,9 @@ int restore(std::string_view typed_in, std::string_view typed_out) {
     using namespace zuv::app;
     // A console user means a relative output in the working directory.
     const Press press(typed_in, typed_out,
-                      {.relative_to_archive = false, .to_path = path_argument});
+                      {.relative_to_archive = false,
+                       .to_path = path_argument,
+                       .outputs = Outputs::files_and_devices});
     if (const auto& refusal = press.refusal()) {
         print(refusal->closing_lines);
         return exit_status(*refusal);

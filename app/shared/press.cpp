@@ -18,7 +18,7 @@ PressOutcome failure(ErrorKind kind, std::string_view message) {
 Press::Press(std::string_view typed_in, std::string_view typed_out, PressSetting setting)
     : setting_(std::move(setting)), in_path_(without_quotes(typed_in)) {
     const std::string_view out_text = without_quotes(typed_out);
-    if (const auto refusal = path_refusal(in_path_, out_text)) {
+    if (const auto refusal = path_refusal(in_path_, out_text, setting_.outputs)) {
         refusal_ = PressOutcome{PressEnd::refused, std::nullopt, error_line(*refusal)};
         return;
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "path_rules.h"
 #include "zuv/zuv.h"
 
 namespace zuv::app {
@@ -40,6 +41,7 @@ struct PressSetting {
     // A checked path as the system takes it; throws Error where it cannot
     // name a file.
     std::function<std::filesystem::path(std::string_view path)> to_path;
+    Outputs outputs = Outputs::files;
 };
 
 class Press {
