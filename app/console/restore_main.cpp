@@ -104,7 +104,10 @@ class Session {
     int restore(std::string_view typed_in, std::string_view typed_out) {
         const Press press(
             typed_in, typed_out,
-            {.relative_to_archive = false, .to_path = path_of, .standard_input = STANDARD_INPUT});
+            {.relative_to_archive = false,
+             .to_path = path_of,
+             .standard_input = STANDARD_INPUT,
+             .outputs = Outputs::files_and_devices});
         if (const auto& refusal = press.refusal()) {
             return close(*refusal);
         }
