@@ -37,6 +37,11 @@ bool is_terminal(std::FILE* stream);
 // has failed, errno then telling why when this call saw the failure.
 bool write_line(std::FILE* stream, std::string_view text);
 
+// Whether `path` names the file, pipe or device standard output goes to (a
+// link to /dev/stdout, another name of the log's file): the restored bytes
+// and the log would overwrite each other there.
+bool is_standard_output(const std::filesystem::path& path);
+
 // Writes `text` to a terminal as it stands, without a line break, and shows
 // it at once: the progress line, which "\r" brings back to its start.
 void write_to_terminal(std::FILE* stream, std::string_view text);

@@ -1,4 +1,5 @@
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console.h"
@@ -34,6 +35,13 @@ bool write_line(std::FILE* stream, std::string_view text) {
                          putc_unlocked('\n', stream) != EOF && ferror_unlocked(stream) == 0;
     funlockfile(stream);
     return written;
+}
+
+bool is_standard_output(const std::filesystem::path& path) {
+    struct stat output {};
+    struct stat named {};
+    return ::fstat(STDOUT_FILENO, &output) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           output.st_dev == named.st_dev && output.st_ino == named.st_ino;
 }
 
 }  // namespace zuv::app

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 #include "console.h"
 #include "files/utf8_text.h"
@@ -135,6 +137,35 @@ bool write_line(std::FILE* stream, std::string_view text) {
         return false;
     }
     return true;
+}
+
+namespace {
+
+// The volume and file index of an open file, which name it whatever its path.
+std::optional<std::tuple<DWORD, DWORD, DWORD>> file_identity(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (file == INVALID_HANDLE_VALUE || ::GetFileInformationByHandle(file, &info) == 0) {
+        return std::nullopt;
+    }
+    return std::tuple{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+}  // namespace
+
+bool is_standard_output(const std::filesystem::path& path) {
+    const auto output = file_identity(::GetStdHandle(STD_OUTPUT_HANDLE));
+    if (!output) {
+        return false;  // a console, or none
+    }
+    // Opened for no access at all: only to tell which file it is.
+    HANDLE named =
+        ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const auto identity = file_identity(named);
+    if (named != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(named);
+    }
+    return identity == output;
 }
 
 }  // namespace zuv::app

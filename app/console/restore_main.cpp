@@ -104,9 +104,17 @@ class Session {
     int restore(std::string_view typed_in, std::string_view typed_out) {
         const Press press(
             typed_in, typed_out,
-            {.relative_to_archive = false, .to_path = path_of, .standard_input = STANDARD_INPUT});
+            {.relative_to_archive = false,
+             .to_path = path_of,
+             .standard_input = STANDARD_INPUT,
+             .outputs = Outputs::files_and_devices});
         if (const auto& refusal = press.refusal()) {
             return close(*refusal);
+        }
+        if (is_standard_output(path_of(press.out_path()))) {
+            transcript_.error(
+                error_line("Cannot write '" + press.out_path() + "': the log is printed there"));
+            return EXIT_FILE;
         }
         if (!options_.force && replaces_a_file(press.out_path())) {
             transcript_.error(error_line(press.out_path() + " exists; use --force to replace it."));

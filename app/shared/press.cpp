@@ -20,8 +20,8 @@ Press::Press(std::string_view typed_in, std::string_view typed_out, PressSetting
     const std::string_view out_text = without_quotes(typed_out);
     const bool standard_input =
         !setting_.standard_input.empty() && in_path_ == setting_.standard_input;
-    if (const auto refusal =
-            standard_input ? refusal_of_output(out_text) : path_refusal(in_path_, out_text)) {
+    if (const auto refusal = standard_input ? refusal_of_output(out_text, setting_.outputs)
+                                            : path_refusal(in_path_, out_text, setting_.outputs)) {
         refusal_ = PressOutcome{PressEnd::refused, std::nullopt, error_line(*refusal)};
         return;
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "path_rules.h"
 #include "zuv/zuv.h"
 
 namespace zuv::app {
@@ -43,6 +44,7 @@ struct PressSetting {
     // An archive name that stands for standard input and so passes the
     // archive check (the console's "-"); empty where none does.
     std::string_view standard_input;
+    Outputs outputs = Outputs::files;
 };
 
 class Press {

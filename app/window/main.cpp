@@ -2,9 +2,11 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "about_dialog.h"
 #include "application_icon.h"
 #include "command_line.h"
 #include "main_window.h"
+#include "product.h"
 #include "write_signals.h"
 #include "zuv/version.h"
 
@@ -40,7 +42,10 @@ int main(int argc, char* argv[]) {
         return EXIT_USAGE;
     }
     QApplication::setWindowIcon(zuv::app::application_icon());
+    // Desktops match the window to its installed entry, for its name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(ZUV_APP_ID));
     zuv::app::MainWindow window;
+    zuv::app::open_about_dialog_on_f1(window);
     // An archive named on the command line (as opening a .zuv file from the
     // desktop does) is only put into the archive field; the user still
     // chooses the output and starts the run. "Restore here" starts it once

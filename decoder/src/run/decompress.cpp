@@ -21,7 +21,9 @@ void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem:
         finish_run(hooks);
         output.commit();
     });
-    log("Decompression complete!");
+    if (log) {
+        log("Decompression complete!");
+    }
 }
 
 }  // namespace zuv

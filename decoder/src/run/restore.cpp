@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "run/delivering_sinks.h"
+#include "run/given_cores.h"
 #include "run/pipeline.h"
 #include "run/record_reader.h"
 
@@ -15,9 +15,7 @@ namespace zuv {
 namespace {
 
 // The threads of a run besides the calling thread, which decodes too.
-unsigned workers_for(unsigned threads) {
-    return threads != 0 ? threads - 1 : std::max(2U, std::thread::hardware_concurrency()) - 1;
-}
+unsigned workers_for(unsigned threads) { return (threads != 0 ? threads : given_cores()) - 1; }
 
 }  // namespace
 
@@ -41,7 +39,9 @@ void restore_archive(const InputFile& archive, RestoreSink& sink, const LogSink&
                      const RunOptions& options) {
     RecordReader reader(archive, 0);
     const std::uint32_t original_size = read_archive_header(reader);
-    log("Original size: " + std::to_string(original_size));
+    if (log) {
+        log("Original size: " + std::to_string(original_size));
+    }
 
     RunProgress progress(options.hooks, archive.size());
     MemoryLimit memory(options.memory_limit);

@@ -1,13 +1,17 @@
 #include "run/run_entry.h"
 
+#include <algorithm>
+
 #include "run/checked_output.h"
+#include "run/given_cores.h"
 
 namespace zuv {
 
 RunOptions options_of(const RunHooks& hooks) {
     RunOptions options;
     options.hooks = hooks;
-    options.threads = hooks.threads;
+    // Never more threads than the cores the process is given.
+    options.threads = std::min(hooks.threads, given_cores());
     return options;
 }
 
@@ -24,8 +28,7 @@ void restore_checked(const InputFile& archive, RestoreSink& out, const LogSink& 
     LearningSink learning(checked);
     restore_archive(archive, learning, log, options);
     FollowingSink following(checked, out);
-    restore_archive(
-        archive, following, [](std::string_view) {}, options);
+    restore_archive(archive, following, {}, options);
 }
 
 void finish_run(const RunHooks& hooks) {
