@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
 
@@ -15,6 +16,18 @@ namespace {
 // The exit status of a command line the window cannot act on, as the
 // console restorer's.
 constexpr int EXIT_USAGE = 2;
+
+// A window program on Windows has no console to print to: the problem shows
+// in a message box there, as Qt shows the help and the version.
+void report_misuse(const QString& problem) {
+    const QString name = QApplication::applicationName();
+    const QString text = QStringLiteral("%1: %2\nTry '%1 --help'.").arg(name, problem);
+#ifdef _WIN32
+    QMessageBox::warning(nullptr, name, text);
+#else
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+#endif
+}
 
 }  // namespace
 
@@ -36,9 +49,7 @@ int main(int argc, char* argv[]) {
         parser.showVersion();
     }
     if (start.action == Action::misuse) {
-        const QString name = QApplication::applicationName();
-        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", qPrintable(name),
-                     qPrintable(start.problem), qPrintable(name));
+        report_misuse(start.problem);
         return EXIT_USAGE;
     }
     QApplication::setWindowIcon(zuv::app::application_icon());
