@@ -40,38 +40,103 @@ constexpr std::array SPECS = {
     Spec{'\0', "threads", Key::threads, true},
 };
 
-const Spec* find_short(char name) {
+template <class Matches>
+const Spec* find_spec(const Matches& matches) {
     for (const Spec& spec : SPECS) {
-        if (spec.short_name == name) {
+        if (matches(spec)) {
             return &spec;
         }
     }
     return nullptr;
-}
-
-const Spec* find_long(std::string_view name) {
-    for (const Spec& spec : SPECS) {
-        if (spec.long_name == name) {
-            return &spec;
-        }
-    }
-    return nullptr;
-}
-
-// How the option was written, for the problem's line.
-std::string shown(const Spec& spec, bool as_long) {
-    return as_long ? "--" + std::string(spec.long_name) : std::string{'-', spec.short_name};
 }
 
 class Parser {
   public:
+    explicit Parser(const std::vector<std::string>& arguments) : arguments_(arguments) {}
+
+    std::variant<Options, Misuse> parse() {
+        while (next_ < arguments_.size()) {
+            const std::string& argument = arguments_[next_++];
+            std::optional<Misuse> misuse;
+            if (argument == "--") {
+                options_.operands.insert(options_.operands.end(),
+                                         arguments_.begin() + static_cast<std::ptrdiff_t>(next_),
+                                         arguments_.end());
+                break;
+            }
+            if (argument.starts_with("--")) {
+                misuse = long_option(argument);
+            } else if (argument == "/?") {
+                // Help on Windows; elsewhere never a path worth restoring.
+                options_.help = true;
+            } else if (argument.size() >= 2 && argument[0] == '-') {
+                misuse = short_options(argument);
+            } else {
+                options_.operands.push_back(argument);  // "-" among them
+            }
+            if (misuse) {
+                return *misuse;
+            }
+        }
+        return options_;
+    }
+
+  private:
+    // "--name" or "--name=value".
+    std::optional<Misuse> long_option(const std::string& argument) {
+        const std::size_t equals = argument.find('=');
+        const std::string name = argument.substr(2, equals - 2);
+        const Spec* spec = find_spec([&](const Spec& s) { return s.long_name == name; });
+        if (spec == nullptr) {
+            return Misuse{"unknown option '--" + name + "'"};
+        }
+        if (equals == std::string::npos) {
+            return take(*spec, true, std::nullopt);
+        }
+        if (!spec->takes_value) {
+            return Misuse{"option '--" + name + "' takes no value"};
+        }
+        return take(*spec, true, argument.substr(equals + 1));
+    }
+
+    // "-abc", of which the first option that takes a value takes the rest
+    // ("-oDIR") or the next argument.
+    std::optional<Misuse> short_options(const std::string& argument) {
+        for (std::size_t k = 1; k < argument.size(); ++k) {
+            const Spec* spec =
+                find_spec([&](const Spec& s) { return s.short_name == argument[k]; });
+            if (spec == nullptr) {
+                return Misuse{"unknown option '-" + std::string(1, argument[k]) + "'"};
+            }
+            if (spec->takes_value && k + 1 < argument.size()) {
+                return take(*spec, false, argument.substr(k + 1));
+            }
+            if (auto misuse = take(*spec, false, std::nullopt)) {
+                return misuse;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Sets `spec`, its value `attached` or else the next argument.
+    std::optional<Misuse> take(const Spec& spec, bool as_long,
+                               std::optional<std::string> attached) {
+        if (spec.takes_value && !attached) {
+            if (next_ == arguments_.size()) {
+                return Misuse{"option '" + shown(spec, as_long) + "' needs a value"};
+            }
+            attached = arguments_[next_++];
+        }
+        return set(spec, as_long, attached.value_or(""));
+    }
+
     std::optional<Misuse> set(const Spec& spec, bool as_long, const std::string& value) {
         switch (spec.key) {
             case Key::help:
-                options.help = true;
+                options_.help = true;
                 break;
             case Key::version:
-                options.version = true;
+                options_.version = true;
                 break;
             case Key::test:
                 return set_mode(Mode::test);
@@ -80,21 +145,21 @@ class Parser {
             case Key::to_stdout:
                 return set_mode(Mode::to_stdout);
             case Key::force:
-                options.force = true;
+                options_.force = true;
                 break;
             case Key::quiet:
-                options.quiet = true;
-                options.verbose = false;
+                options_.quiet = true;
+                options_.verbose = false;
                 break;
             case Key::verbose:
-                options.verbose = true;
-                options.quiet = false;
+                options_.verbose = true;
+                options_.quiet = false;
                 break;
             case Key::folder:
                 if (value.empty()) {
                     return Misuse{"option '" + shown(spec, as_long) + "' needs a folder"};
                 }
-                options.folder = value;
+                options_.folder = value;
                 break;
             case Key::threads:
                 return set_threads(value);
@@ -102,107 +167,37 @@ class Parser {
         return std::nullopt;
     }
 
-    Options options;
-
-  private:
     std::optional<Misuse> set_mode(Mode mode) {
-        if (options.mode != Mode::restore && options.mode != mode) {
+        if (options_.mode != Mode::restore && options_.mode != mode) {
             return Misuse{"options -c, -l and -t cannot be combined"};
         }
-        options.mode = mode;
+        options_.mode = mode;
         return std::nullopt;
     }
 
     std::optional<Misuse> set_threads(const std::string& value) {
         const char* end = value.data() + value.size();
-        const auto [stop, error] = std::from_chars(value.data(), end, options.threads);
+        const auto [stop, error] = std::from_chars(value.data(), end, options_.threads);
         if (value.empty() || error != std::errc() || stop != end) {
             return Misuse{"'" + value + "' is not a number of threads"};
         }
         return std::nullopt;
     }
+
+    // How the option was written, for the problem's line.
+    static std::string shown(const Spec& spec, bool as_long) {
+        return as_long ? "--" + std::string(spec.long_name) : std::string{'-', spec.short_name};
+    }
+
+    const std::vector<std::string>& arguments_;
+    std::size_t next_ = 0;
+    Options options_;
 };
 
 }  // namespace
 
 std::variant<Options, Misuse> parse_options(const std::vector<std::string>& arguments) {
-    Parser parser;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        // The value of an option that takes one: attached, or the next
-        // argument.
-        const auto value_after = [&](const Spec& spec, bool as_long, std::string attached,
-                                     bool has_attached) -> std::variant<std::string, Misuse> {
-            if (has_attached) {
-                return attached;
-            }
-            if (i + 1 == arguments.size()) {
-                return Misuse{"option '" + shown(spec, as_long) + "' needs a value"};
-            }
-            return arguments[++i];
-        };
-        if (argument == "--") {
-            parser.options.operands.insert(parser.options.operands.end(),
-                                           arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                                           arguments.end());
-            break;
-        }
-        if (argument.starts_with("--")) {
-            const std::size_t equals = argument.find('=');
-            const std::string name = argument.substr(2, equals - 2);
-            const Spec* spec = find_long(name);
-            if (spec == nullptr) {
-                return Misuse{"unknown option '--" + name + "'"};
-            }
-            const bool has_attached = equals != std::string::npos;
-            if (has_attached && !spec->takes_value) {
-                return Misuse{"option '--" + name + "' takes no value"};
-            }
-            std::string value;
-            if (spec->takes_value) {
-                auto got = value_after(*spec, true, has_attached ? argument.substr(equals + 1) : "",
-                                       has_attached);
-                if (auto* misuse = std::get_if<Misuse>(&got)) {
-                    return *misuse;
-                }
-                value = std::get<std::string>(got);
-            }
-            if (auto misuse = parser.set(*spec, true, value)) {
-                return *misuse;
-            }
-            continue;
-        }
-        // "-" alone is an operand: standard input. "/?" asks for help on
-        // Windows; elsewhere it is never a path worth restoring.
-        if (argument == "/?") {
-            parser.options.help = true;
-            continue;
-        }
-        if (argument.size() < 2 || argument[0] != '-') {
-            parser.options.operands.push_back(argument);
-            continue;
-        }
-        for (std::size_t k = 1; k < argument.size(); ++k) {
-            const Spec* spec = find_short(argument[k]);
-            if (spec == nullptr) {
-                return Misuse{"unknown option '-" + std::string(1, argument[k]) + "'"};
-            }
-            std::string value;
-            if (spec->takes_value) {
-                const bool has_attached = k + 1 < argument.size();
-                auto got = value_after(*spec, false, argument.substr(k + 1), has_attached);
-                if (auto* misuse = std::get_if<Misuse>(&got)) {
-                    return *misuse;
-                }
-                value = std::get<std::string>(got);
-                k = argument.size();
-            }
-            if (auto misuse = parser.set(*spec, false, value)) {
-                return *misuse;
-            }
-        }
-    }
-    return parser.options;
+    return Parser(arguments).parse();
 }
 
 }  // namespace zuv::app
