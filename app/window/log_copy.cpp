@@ -5,6 +5,8 @@
 #include <QMimeData>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "qt_handover.h"
+
 namespace zuv::app {
 namespace {
 
@@ -29,12 +31,19 @@ void LogCopy::copy(const LogBytes& bytes, QClipboard::Mode mode) {
     }
     auto* joining = new QFutureWatcher<QByteArray>(this);
     connect(joining, &QFutureWatcher<QByteArray>::finished, this, [this, joining, mode, number] {
+        taken_over(joining);
         if (number == latest_.at(mode)) {
             put(joining->result(), mode);
         }
         joining->deleteLater();
     });
-    joining->setFuture(QtConcurrent::run([bytes] { return bytes.joined(); }));
+    handed_over(joining);
+    joining->setFuture(QtConcurrent::run([bytes, joining] {
+        taken_over(joining);
+        QByteArray joined = bytes.joined();
+        handed_over(joining);
+        return joined;
+    }));
 }
 
 }  // namespace zuv::app

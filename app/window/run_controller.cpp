@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "path_rules.h"
+#include "qt_handover.h"
 
 namespace zuv::app {
 namespace {
@@ -55,9 +56,13 @@ void RunController::decompress(const QString& in_text, const QString& out_text) 
     const RunHooks hooks{[this](const Progress& progress) { progress_.store(progress); },
                          &cancel_requested_, [this] { emit finishing(); }};
     // The press turns every failure into its outcome: no exception reaches Qt.
-    auto run = [decompress = decompress_, press, log, hooks] {
-        return press.run(decompress, log, hooks);
+    auto run = [this, decompress = decompress_, press, log, hooks] {
+        taken_over(this);
+        PressOutcome outcome = press.run(decompress, log, hooks);
+        handed_over(this);
+        return outcome;
     };
+    handed_over(this);
     watcher_.setFuture(QtConcurrent::run(std::move(run)));
     progress_timer_.start();
 }
@@ -79,6 +84,7 @@ void RunController::show_progress() {
 
 void RunController::finish_run() {
     progress_timer_.stop();
+    taken_over(this);
     drain_log();
     const PressOutcome outcome = watcher_.result();
     const QString closing_lines = QString::fromStdString(outcome.closing_lines);
