@@ -36,8 +36,8 @@ PressOutcome Press::run(const DecompressFn& decompress, const LogSink& log,
         return {PressEnd::succeeded, std::nullopt, "SUCCESS! Saved to:\n" + out_path_};
     } catch (const Error& e) {
         return failure(e.kind(), e.what());
-    } catch (const std::bad_alloc& e) {
-        return failure(ErrorKind::memory, e.what());
+    } catch (const std::bad_alloc&) {
+        return failure(ErrorKind::memory, OutOfMemoryError().what());
     } catch (const std::exception& e) {
         return failure(ErrorKind::internal, e.what());
     } catch (...) {

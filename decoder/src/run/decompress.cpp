@@ -43,7 +43,7 @@ void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem:
         }
         output.commit();
     } catch (const std::bad_alloc&) {
-        throw Error(ErrorKind::memory, "Not enough memory to restore the archive");
+        throw OutOfMemoryError();
     }
     log("Decompression complete!");
 }
