@@ -12,6 +12,15 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
 
 std::filesystem::path path_argument(std::string_view argument) { return {std::string(argument)}; }
 
+std::filesystem::path standard_input_path() { return "/dev/stdin"; }
+
+bool is_terminal(std::FILE* stream) { return ::isatty(fileno(stream)) == 1; }
+
+void write_to_terminal(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
 std::string_view interruption_help() {
     return "Interrupted (SIGINT, SIGTERM, SIGHUP, Ctrl+C), it cancels the run, leaves\n"
            "OUTPUT as it was and exits with 128 + the signal's number (130 for SIGINT);\n"

@@ -12,6 +12,7 @@
 #include "console.h"
 #include "files/utf8_text.h"
 #include "path_rules.h"
+#include "zuv/error.h"
 
 namespace zuv::app {
 namespace {
@@ -97,6 +98,22 @@ std::vector<std::string> command_line_arguments(int /*argc*/, char** /*argv*/) {
 }
 
 std::filesystem::path path_argument(std::string_view argument) { return to_fs_path(argument); }
+
+// A pipe has no name to open it by.
+std::filesystem::path standard_input_path() {
+    throw Error(ErrorKind::read, "Cannot read an archive from standard input on Windows");
+}
+
+bool is_terminal(std::FILE* stream) {
+    return stream == stderr ? stderr_is_console() : stdout_is_console();
+}
+
+void write_to_terminal(std::FILE* stream, std::string_view text) {
+    const std::wstring wide = to_wide(text);
+    DWORD written = 0;
+    WriteConsoleW(GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE),
+                  wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+}
 
 std::string_view interruption_help() {
     return "Interrupted (Ctrl+C, Ctrl+Break or the console closed), it cancels the run,\n"

@@ -12,11 +12,11 @@
 #include <string_view>
 #include <utility>
 
+#include "run/slot_plan.h"
+
 namespace zuv {
 namespace {
 
-// At most this many records in a batch, however small they are.
-constexpr std::size_t BATCH_RECORDS = 4096;
 // A payload left in the archive is read in pieces of this many bytes: large
 // enough that a read costs little beside decoding it, small enough that a
 // payload of any size takes little memory.
@@ -244,8 +244,10 @@ Committer::Committer(const InputFile& archive, RestoreSink& sink, const LogSink&
       large_buffer_(std::min(window, LARGE_PIECE)) {}
 
 void Committer::log_first_line(Batch& batch) {
-    LineBuffer line;
-    log_(record_line(batch.records.front().header, line));
+    if (log_) {
+        LineBuffer line;
+        log_(record_line(batch.records.front().header, line));
+    }
     batch.first_line_logged = true;
 }
 
@@ -298,7 +300,7 @@ void Committer::commit(Batch& batch) {
     // of small records is written at once.
     ByteView held;
     for (RecordJob& record : batch.records) {
-        if (!first_logged || &record != &batch.records.front()) {
+        if (log_ && (!first_logged || &record != &batch.records.front())) {
             LineBuffer line;
             log_(record_line(record.header, line));
         }
