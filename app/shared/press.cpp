@@ -47,8 +47,8 @@ PressOutcome outcome_of(const std::function<void()>& run, std::string success) {
         return {PressEnd::succeeded, std::nullopt, std::move(success)};
     } catch (const Error& e) {
         return failure(e.kind(), e.what());
-    } catch (const std::bad_alloc& e) {
-        return failure(ErrorKind::memory, e.what());
+    } catch (const std::bad_alloc&) {
+        return failure(ErrorKind::memory, OutOfMemoryError().what());
     } catch (const std::exception& e) {
         return failure(ErrorKind::internal, e.what());
     } catch (...) {

@@ -146,6 +146,7 @@ MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent
     connect(cancel_shortcut_, &QShortcut::activated, this, &MainWindow::cancel_run);
 
     connect(&controller_, &RunController::lines_written, log_, &LogPanel::write);
+    connect(log_, &LogPanel::text_refused, &controller_, &RunController::log_refused);
     connect(&controller_, &RunController::running_changed, this, &MainWindow::show_running);
     connect(&controller_, &RunController::progress_changed, progress_view_,
             &RunProgressView::show_progress);

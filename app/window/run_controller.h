@@ -39,6 +39,11 @@ class RunController : public QObject {
     // late.
     void cancel();
 
+    // The log panel could not take a line for want of memory: the run fails
+    // with the memory error at its next line, or before its output is put
+    // in place, so that no output is put in place without its log.
+    void log_refused() { log_refused_ = true; }
+
     [[nodiscard]] bool is_running() const { return running_; }
 
   signals:
@@ -65,6 +70,8 @@ class RunController : public QObject {
     void lines_queued();
 
   private:
+    // On the run's thread.
+    void throw_if_log_refused() const;
     void drain_log();
     void show_progress();
     void finish_run();
@@ -73,6 +80,7 @@ class RunController : public QObject {
     LineQueue queue_;
     LatestProgress progress_;
     std::atomic<bool> cancel_requested_ = false;
+    std::atomic<bool> log_refused_ = false;
     QFutureWatcher<PressOutcome> watcher_;
     QTimer progress_timer_;
     QString out_path_;

@@ -43,7 +43,7 @@ class WriteFailures : public test::WorkFolderTest {
         return [path = error_path_.string(), more] {
             const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(file, STDERR_FILENO);
-            if (!test::UNDER_ASAN) {
+            if (!test::UNDER_SANITIZER) {
                 test::hide_proc();
             }
             if (more) {

@@ -31,7 +31,7 @@ void reporting_memory(const Run& run) {
     try {
         run();
     } catch (const std::bad_alloc&) {
-        throw Error(ErrorKind::memory, "Not enough memory to restore the archive");
+        throw OutOfMemoryError();
     }
 }
 
