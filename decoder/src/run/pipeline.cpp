@@ -61,29 +61,28 @@ namespace {
 // share: the first write waits for the first batch alone, and the other
 // threads wait for its cut.
 constexpr std::size_t RAMP_STEPS = 3;
-// The slots of a whole run, whatever its threads: what 64 cores need with
-// windows that keep chunks of a MiB in batches, and still at most half the
-// run's memory limit, the rest left to LZMA dictionaries.
-constexpr std::size_t SLOT_BUDGET = std::size_t{40} << 20;
+// The slots and threads of a whole run, whatever its cores: with the
+// process's own memory, the restore of any archive then holds at most
+// 64 MiB. At most half the run's memory limit, the rest left to large
+// chunks' LZMA dictionaries.
+constexpr std::size_t RUN_BUDGET = std::size_t{52} << 20;
 
-std::size_t slot_budget(const MemoryLimit& memory) {
-    return static_cast<std::size_t>(std::min<std::uint64_t>(SLOT_BUDGET, memory.limit() / 2));
+std::size_t run_budget(const MemoryLimit& memory) {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(RUN_BUDGET, memory.limit() / 2));
 }
 
-// The share of the run's memory limit the slots hold, for as long as they
-// are there. Taken first in a run, so it is free; a limit too small even for
-// the least slots a run needs gives them the budget, all it may.
+// The share of the run's memory limit the slots hold, set aside for as
+// long as they are there; a limit too small even for the least slots a run
+// needs gives them the budget, all it may.
 class SlotMemory {
   public:
     SlotMemory(MemoryLimit& memory, std::size_t bytes)
-        : memory_(memory), bytes_(std::min<std::uint64_t>(bytes, slot_budget(memory))) {
-        if (!memory_.try_take(bytes_)) {
-            throw std::bad_alloc();
-        }
+        : memory_(memory), bytes_(std::min(bytes, run_budget(memory))) {
+        memory_.set_aside(bytes_);
     }
     SlotMemory(const SlotMemory&) = delete;
     SlotMemory& operator=(const SlotMemory&) = delete;
-    ~SlotMemory() { memory_.give_back(bytes_); }
+    ~SlotMemory() { memory_.put_back(bytes_); }
 
   private:
     MemoryLimit& memory_;
@@ -91,7 +90,7 @@ class SlotMemory {
 };
 
 SlotPlan plan_for(const MemoryLimit& memory, unsigned workers, std::size_t window) {
-    return plan_slots(workers + 1, slot_budget(memory), window);
+    return plan_slots(workers + 1, run_budget(memory), window);
 }
 
 class Pipeline {
@@ -110,11 +109,11 @@ class Pipeline {
         for (std::size_t i = 0; i < slots; ++i) {
             slots_.emplace_back(plan.window);
         }
-        // No more workers than there are slots to fill beside the one being
-        // committed. Their states are made here, before any starts; a worker
-        // whose state or thread cannot be had is one the calling thread
-        // does without.
-        const std::size_t wanted = std::min<std::size_t>(workers, slots - 1);
+        // No more workers than the plan has room for, nor than there are
+        // slots to fill beside the one being committed. Their states are
+        // made here, before any starts; a worker whose state or thread
+        // cannot be had is one the calling thread does without.
+        const std::size_t wanted = std::min<std::size_t>({workers, plan.threads - 1, slots - 1});
         try {
             states_.reserve(wanted);
             while (states_.size() < wanted) {

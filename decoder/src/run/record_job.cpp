@@ -185,7 +185,8 @@ void cut_batch(Batch& batch, RecordReader& reader, BatchCut cut) {
     // A batch ends at BATCH_RECORDS records: with small records a whole
     // cut read ahead would be read again by the next batch. Its room is
     // taken before the reader moves on.
-    reader.read_into(batch.input, std::min(cut.bytes, reader.bytes_for(BATCH_RECORDS)));
+    reader.read_into(batch.input, std::min(cut.bytes, reader.bytes_for(BATCH_RECORDS)),
+                     cut.bytes + static_cast<std::size_t>(cut.big_payload));
     try {
         while (!reader.at_end() && !reader.past_first_read() &&
                batch.records.size() < BATCH_RECORDS) {
