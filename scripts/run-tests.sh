@@ -41,6 +41,7 @@ timed ctest --preset relwithdebinfo
 
 timed scripts/windows-build-and-test.sh
 timed scripts/check-reproducible-packages.sh
+timed tests/windows/signing_test.sh build/windows
 
 timed cmake --preset asan
 timed cmake --build --preset asan
