@@ -5,6 +5,9 @@
 # nothing of this project's.
 #
 #   consumer_test.sh SOURCE_DIR BUILD_DIR VERSION SAMPLE_MAKER
+#
+# CXX, CXXFLAGS and LDFLAGS are the consumer's compiler and flags, as CMake
+# reads them too.
 set -euo pipefail
 source_dir=$1
 build=$2
@@ -43,7 +46,10 @@ pc_dir=$(dirname "$(find "$prefix" -name zuv.pc)")
 # linked too.
 read -ra flags < <(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs --static zuv)
 [[ $(PKG_CONFIG_PATH=$pc_dir pkg-config --modversion zuv) == "$version" ]] || fail "pkg-config's version"
-c++ -std=c++17 -O1 "$consumer/restore.cpp" -o "$scratch/pkg_config_consumer" "${flags[@]}"
+read -ra cxxflags <<<"${CXXFLAGS:-}"
+read -ra ldflags <<<"${LDFLAGS:-}"
+"${CXX:-c++}" -std=c++17 -O1 "${cxxflags[@]}" "$consumer/restore.cpp" -o "$scratch/pkg_config_consumer" \
+  "${ldflags[@]}" "${flags[@]}"
 restores "$scratch/pkg_config_consumer" pkg-config
 
 cmake -S "$consumer" -B "$scratch/subdirectory" -G Ninja -DCMAKE_BUILD_TYPE=Release \
