@@ -19,6 +19,17 @@ else()
 endif()
 
 install(TARGETS zuv-restore RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The Windows folder, ZIP and installer are for users of the programs.
+if(WIN32)
+  set(zuv_library_default OFF)
+else()
+  set(zuv_library_default ON)
+endif()
+option(ZUV_INSTALL_LIBRARY "Install the decoder as a library: headers, CMake package, pkg-config"
+       ${zuv_library_default})
+if(ZUV_INSTALL_LIBRARY)
+  include(library_package)
+endif()
 
 if(ZUV_BUILD_APP)
   install(TARGETS zuv_decompressor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -3,7 +3,7 @@
 ; Per user (no administrator rights, the default) or per machine: the page
 ; asks, and silent installs take /CurrentUser or /AllUsers.
 ;
-;   makensis -DVERSION=x.y.z -DCOPYRIGHT=<LICENSE's copyright line> -DSOURCE_DIR=<installed folder> -DICON=<zuv.ico> -DOUT_FILE=<setup.exe> installer.nsi
+;   makensis -DVERSION=x.y.z -DCOPYRIGHT=<LICENSE's copyright line> [-DSIGN=<command "%1">] -DSOURCE_DIR=<installed folder> -DICON=<zuv.ico> -DOUT_FILE=<setup.exe> installer.nsi
 ; 64-bit, like the program it installs: wine here runs no 32-bit programs.
 Target amd64-unicode
 ; Files keep no times of their own: the installer is the same bytes whenever
@@ -35,6 +35,12 @@ Name "${PRODUCT}"
 ; The product, not the tool that made the installer, at the foot of its pages.
 BrandingText "${PRODUCT} ${VERSION}"
 OutFile "${OUT_FILE}"
+; Given a signing command, the uninstaller is signed before it is packed and
+; the installer once it is made.
+!ifdef SIGN
+  !uninstfinalize '${SIGN}'
+  !finalize '${SIGN}'
+!endif
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey "ProductName" "${PRODUCT}"
 VIAddVersionKey "FileDescription" "${PRODUCT} Setup"
