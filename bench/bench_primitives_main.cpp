@@ -25,7 +25,7 @@
 #include "decoders/memory_limit.h"
 #include "decoders/pattern_decoders.h"
 #include "files/input_file.h"
-#include "run/physical_memory.h"
+#include "run/machine_memory.h"
 #include "run/record_reader.h"
 
 namespace zuv {

@@ -22,6 +22,7 @@ cmake --install "$build" --strip --prefix "$out/zuv-decompressor" >/dev/null
 (cd "$build" && cpack -G ZIP -B "$out" >/dev/null)
 rm -rf "$out/_CPack_Packages"
 version=$(sed -n 's/^project(zuv_decompressor VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-makensis -V2 -DVERSION="$version" -DSOURCE_DIR="$out/zuv-decompressor" -DICON="$build/app/icon/rendered/zuv.ico" \
+copyright=$(grep -m1 '^Copyright ' LICENSE)
+makensis -V2 -DVERSION="$version" -DCOPYRIGHT="$copyright" -DSOURCE_DIR="$out/zuv-decompressor" -DICON="$build/app/icon/rendered/zuv.ico" \
   -DOUT_FILE="$out/zuv-decompressor-$version-setup.exe" app/windows/installer.nsi
 (cd "$out" && sha256sum -- *.zip *-setup.exe >SHA256SUMS)

@@ -177,9 +177,20 @@ std::string_view without_quotes(std::string_view typed) {
 
 std::optional<std::string> path_refusal(std::string_view in_path, std::string_view out_path,
                                         Outputs outputs) {
+    if (auto refusal = refusal_of_archive(in_path)) {
+        return refusal;
+    }
+    return refusal_of_output(out_path, outputs);
+}
+
+std::optional<std::string> refusal_of_archive(std::string_view in_path) {
     if (!is_archive_path(in_path)) {
         return "Please select a valid .zuv file.";
     }
+    return std::nullopt;
+}
+
+std::optional<std::string> refusal_of_output(std::string_view out_path, Outputs outputs) {
     if (out_path.empty()) {
         return "Please choose an output file.";
     }
@@ -261,6 +272,10 @@ std::string restore_here_output(std::string_view archive) {
         return with_exe_extension(archive);
     }
     return std::string(archive) + ".exe";
+}
+
+std::string restore_into_output(std::string_view archive, std::string_view folder) {
+    return native_text(native_path(folder) / native_path(restore_here_output(archive)).filename());
 }
 
 std::filesystem::path to_fs_path(std::string_view utf8) {

@@ -32,6 +32,9 @@ enum class Outputs : std::uint8_t {
 // and so is a device name unless `outputs` takes devices.
 std::optional<std::string> path_refusal(std::string_view in_path, std::string_view out_path,
                                         Outputs outputs);
+// Each half of that check alone.
+std::optional<std::string> refusal_of_archive(std::string_view in_path);
+std::optional<std::string> refusal_of_output(std::string_view out_path, Outputs outputs);
 
 // Whether Windows can create a file under the last name in `path` (after its
 // last '\\' or '/', and a drive's "X:"): none of "*:<>?| or a control
@@ -79,6 +82,10 @@ std::string with_exe_extension(std::string_view out_path);
 // gives "setup.exe"; an archive without ".zuv" keeps its whole name and gains
 // ".exe", so the output is never the archive.
 std::string restore_here_output(std::string_view archive);
+
+// The output "Restore here" names for `archive`, put into `folder` rather
+// than beside the archive.
+std::string restore_into_output(std::string_view archive, std::string_view folder);
 
 // Whether `text` is strict UTF-8: no overlong forms, surrogates or code
 // points past U+10FFFF.

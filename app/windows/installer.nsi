@@ -3,7 +3,7 @@
 ; Per user (no administrator rights, the default) or per machine: the page
 ; asks, and silent installs take /CurrentUser or /AllUsers.
 ;
-;   makensis -DVERSION=x.y.z -DSOURCE_DIR=<installed folder> -DICON=<zuv.ico> -DOUT_FILE=<setup.exe> installer.nsi
+;   makensis -DVERSION=x.y.z -DCOPYRIGHT=<LICENSE's copyright line> -DSOURCE_DIR=<installed folder> -DICON=<zuv.ico> -DOUT_FILE=<setup.exe> installer.nsi
 ; 64-bit, like the program it installs: wine here runs no 32-bit programs.
 Target amd64-unicode
 ; Files keep no times of their own: the installer is the same bytes whenever
@@ -40,7 +40,8 @@ VIAddVersionKey "ProductName" "${PRODUCT}"
 VIAddVersionKey "FileDescription" "${PRODUCT} Setup"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
-VIAddVersionKey "LegalCopyright" "The ZUV Decompressor developers"
+VIAddVersionKey "CompanyName" "The ZUV Decompressor developers"
+VIAddVersionKey "LegalCopyright" "${COPYRIGHT}"
 
 ; The program's own icon on the installer and the uninstaller.
 !define MUI_ICON "${ICON}"
@@ -181,6 +182,8 @@ Section "Uninstall"
   ; Only what the installer put there, then the folder if that leaves it empty.
   RMDir /r "$INSTDIR\bin"
   RMDir /r "$INSTDIR\licenses"
+  Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 SectionEnd

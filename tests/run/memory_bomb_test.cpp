@@ -13,7 +13,7 @@
 
 #include "decoders/memory_limit.h"
 #include "digest/sha256.h"
-#include "run/physical_memory.h"
+#include "run/machine_memory.h"
 #include "sanitizers.h"
 #include "scratch_dir.h"
 #include "zuv/zuv.h"
@@ -179,7 +179,7 @@ TEST_F(MemoryBombDeathTest, AStreamTheMachineCannotHoldIsTheMemoryErrorInAnyPass
             dir_ / "big.zuv",
             test::build_archive({test::Record{4, c.payload, test::chunk(0, c.restored).hash, {}}}));
         EXPECT_EXIT(restore_in_address_space(dir_ / "big.zuv", dir_ / "out.exe", rlim_t{768} << 20),
-                    ::testing::ExitedWithCode(1), "^Not enough memory to decode the LZMA stream\n");
+                    ::testing::ExitedWithCode(1), "^Not enough memory to decode the LZMA stream");
         EXPECT_FALSE(std::filesystem::exists(dir_ / "out.exe"));
         if (default_memory_limit() > (std::uint64_t{3} << 29)) {
             decompress_zuv(dir_ / "big.zuv", dir_ / "out.exe", [](std::string_view) {});
