@@ -122,6 +122,11 @@ restores_here() {
   close_program "$pid"
 }
 
+# Sets `window` to a window whose title starts with $1.
+window_titled() {
+  window=$(xdotool search --name "^$1" 2>/dev/null | head -n 1)
+  [[ -n $window ]]
+}
 # The window's title as it stands, which must be the page's own with no
 # blank after it.
 has_title() {
@@ -136,11 +141,7 @@ uninstalls_by_hand() {
   local mode=$1 folder=$2
   wine "$(winepath -w "$folder/uninstall.exe")" "/$mode" >>"$scratch/wine.log" 2>&1
   local window=""
-  found_uninstaller() {
-    window=$(xdotool search --name '^ZUV Decompressor Uninstall' 2>/dev/null | head -n 1)
-    [[ -n $window ]]
-  }
-  poll 120 found_uninstaller || fail "$mode: the uninstaller's window did not open"
+  poll 120 window_titled "ZUV Decompressor Uninstall" || fail "$mode: the uninstaller's window did not open"
   poll 30 has_title "$window" "ZUV Decompressor Uninstall" ||
     fail "$mode: the uninstaller's title is '$(xdotool getwindowname "$window")'"
   xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
@@ -160,11 +161,7 @@ uninstalls_by_hand() {
 setup_has_title() {
   wine "$(winepath -w "$setup")" >>"$scratch/wine.log" 2>&1 &
   local pid=$! window=""
-  found_setup() {
-    window=$(xdotool search --name '^ZUV Decompressor Setup' 2>/dev/null | head -n 1)
-    [[ -n $window ]]
-  }
-  poll 120 found_setup || fail "the setup's window did not open"
+  poll 120 window_titled "ZUV Decompressor Setup" || fail "the setup's window did not open"
   poll 30 has_title "$window" "ZUV Decompressor Setup" ||
     fail "the setup's title is '$(xdotool getwindowname "$window")'"
   close_program "$pid"
