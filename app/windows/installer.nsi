@@ -57,12 +57,30 @@ VIAddVersionKey "LegalCopyright" "${COPYRIGHT}"
 !define MUI_UNABORTWARNING
 !define MUI_CUSTOMFUNCTION_UNABORT un.remove_own_copy
 
-!insertmacro MULTIUSER_PAGE_INSTALLMODE
-!insertmacro MUI_PAGE_DIRECTORY
-!insertmacro MUI_PAGE_INSTFILES
-!insertmacro MUI_UNPAGE_CONFIRM
-!insertmacro MUI_UNPAGE_INSTFILES
+; Modern UI gives every page the subcaption " ", which the window's title
+; would end in: each page puts the title back without it. The progress page
+; takes the subcaption again when it completes, so a closing page follows
+; it, which it leads to at once.
+!macro PAGE_WITH_TITLE PAGE SHOW
+  !define MUI_PAGE_CUSTOMFUNCTION_SHOW ${SHOW}
+  !insertmacro ${PAGE}
+!macroend
+!insertmacro PAGE_WITH_TITLE MULTIUSER_PAGE_INSTALLMODE setup_title
+!insertmacro PAGE_WITH_TITLE MUI_PAGE_DIRECTORY setup_title
+!insertmacro PAGE_WITH_TITLE MUI_PAGE_INSTFILES setup_title
+!insertmacro PAGE_WITH_TITLE MUI_PAGE_FINISH setup_title
+!insertmacro PAGE_WITH_TITLE MUI_UNPAGE_CONFIRM un.uninstall_title
+!insertmacro PAGE_WITH_TITLE MUI_UNPAGE_INSTFILES un.uninstall_title
+!insertmacro PAGE_WITH_TITLE MUI_UNPAGE_FINISH un.uninstall_title
 !insertmacro MUI_LANGUAGE "English"
+
+Function setup_title
+  SendMessage $HWNDPARENT ${WM_SETTEXT} 0 "STR:$(^SetupCaption)"
+FunctionEnd
+
+Function un.uninstall_title
+  SendMessage $HWNDPARENT ${WM_SETTEXT} 0 "STR:$(^UninstallCaption)"
+FunctionEnd
 
 ; A program that is running cannot be replaced or removed: Windows keeps its
 ; file, and an install or uninstall would end with the old program still
@@ -125,8 +143,10 @@ Function un.remove_own_copy
   StrCmp $1 "~nsu" 0 done
   ; Its working folder would keep the folder in use.
   SetOutPath "$TEMP"
+  ; A bracketed body without "@": wine's cmd runs no "do @( ... )". The
+  ; window is hidden, so the commands' echo shows nowhere.
   ExecShell "" "$SYSDIR\cmd.exe" \
-    '/d /c for /l %i in (1,1,30) do @(ping -n 2 127.0.0.1 >nul & del "$EXEPATH" 2>nul & rd "$EXEDIR" 2>nul & if not exist "$EXEDIR" exit)' \
+    '/d /c for /l %i in (1,1,30) do (ping -n 2 127.0.0.1 >nul & del "$EXEPATH" 2>nul & rd "$EXEDIR" 2>nul & if not exist "$EXEDIR" exit)' \
     SW_HIDE
   done:
 FunctionEnd

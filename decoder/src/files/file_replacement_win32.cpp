@@ -409,8 +409,7 @@ struct FileReplacement::State {
                     ::Sleep(static_cast<DWORD>(rules::REPLACE_PAUSE.count()));
                     break;
                 case rules::AfterFailedReplace::report_in_use:
-                    throw file_error(FileAccess::write, target,
-                                     "the file is in use by another program");
+                    throw file_error(FileAccess::write, target, rules::IN_USE);
                 case rules::AfterFailedReplace::report_error:
                     throw file_error(
                         FileAccess::write, target,
