@@ -41,6 +41,7 @@ void RunController::decompress(const QString& in_text, const QString& out_text) 
     }
     running_ = true;
     cancel_requested_ = false;
+    finishing_gate_.close();
     emit running_changed(true);
     out_path_ = QString::fromStdString(press.out_path());
     emit lines_written(QString::fromStdString(press.opening_line()));
@@ -52,8 +53,20 @@ void RunController::decompress(const QString& in_text, const QString& out_text) 
             emit lines_queued();
         }
     };
+    // The output waits for the window: it is put in place only once the
+    // window no longer offers "Cancel".
+    const auto wait_for_window = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                drain_log();
+                emit finishing();
+            },
+            Qt::QueuedConnection);
+        finishing_gate_.wait();
+    };
     const RunHooks hooks{[this](const Progress& progress) { progress_.store(progress); },
-                         &cancel_requested_, [this] { emit finishing(); }};
+                         &cancel_requested_, wait_for_window};
     // The press turns every failure into its outcome: no exception reaches Qt.
     auto run = [decompress = decompress_, press, log, hooks] {
         return press.run(decompress, log, hooks);
@@ -62,7 +75,12 @@ void RunController::decompress(const QString& in_text, const QString& out_text) 
     progress_timer_.start();
 }
 
-void RunController::cancel() { cancel_requested_ = true; }
+void RunController::cancel() {
+    cancel_requested_ = true;
+    finishing_gate_.open();
+}
+
+void RunController::let_finish() { finishing_gate_.open(); }
 
 void RunController::drain_log() {
     if (QByteArray lines = queue_.take_all(); !lines.isEmpty()) {
