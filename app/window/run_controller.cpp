@@ -44,6 +44,7 @@ void RunController::decompress(const QString& in_text, const QString& out_text) 
     running_ = true;
     cancel_requested_ = false;
     log_refused_ = false;
+    finishing_gate_.close();
     emit running_changed(true);
     out_path_ = QString::fromStdString(press.out_path());
     emit lines_written(QString::fromStdString(press.opening_line()));
@@ -56,12 +57,21 @@ void RunController::decompress(const QString& in_text, const QString& out_text) 
             emit lines_queued();
         }
     };
+    // The output waits for the window: it is put in place only once the
+    // window no longer offers "Cancel".
+    const auto wait_for_window = [this] {
+        throw_if_log_refused();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                drain_log();
+                emit finishing();
+            },
+            Qt::QueuedConnection);
+        finishing_gate_.wait();
+    };
     const RunHooks hooks{[this](const Progress& progress) { progress_.store(progress); },
-                         &cancel_requested_,
-                         [this] {
-                             throw_if_log_refused();
-                             emit finishing();
-                         }};
+                         &cancel_requested_, wait_for_window};
     // The press turns every failure into its outcome: no exception reaches Qt.
     auto run = [this, decompress = decompress_, press, log, hooks] {
         taken_over(this);
@@ -74,7 +84,12 @@ void RunController::decompress(const QString& in_text, const QString& out_text) 
     progress_timer_.start();
 }
 
-void RunController::cancel() { cancel_requested_ = true; }
+void RunController::cancel() {
+    cancel_requested_ = true;
+    finishing_gate_.open();
+}
+
+void RunController::let_finish() { finishing_gate_.open(); }
 
 void RunController::throw_if_log_refused() const {
     if (log_refused_) {
