@@ -21,9 +21,6 @@ execute_process(COMMAND date -u -R -d "${ZUV_RELEASE_DATE}" OUTPUT_VARIABLE zuv_
 set(zuv_debian_changelog ${CMAKE_BINARY_DIR}/debian/changelog.Debian)
 file(WRITE ${zuv_debian_changelog}
      "${ZUV_PACKAGE} (${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE}) stable; urgency=medium\n\n"
-     "  * Release ${PROJECT_VERSION}; CHANGELOG.md in the source says what it changed.\n\n"
+     "  * Release ${PROJECT_VERSION}; changelog.gz beside this file says what it changed.\n\n"
      " -- ${ZUV_DEB_MAINTAINER}  ${zuv_release_rfc2822}\n")
-# -n: no name or time in the gzip header, so the package is the same bytes
-# each build.
-execute_process(COMMAND gzip -9 -n -f ${zuv_debian_changelog} COMMAND_ERROR_IS_FATAL ANY)
-install(FILES ${zuv_debian_changelog}.gz DESTINATION ${zuv_doc_dir})
+zuv_install_gzipped(${zuv_debian_changelog} changelog.Debian)

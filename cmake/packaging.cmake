@@ -16,6 +16,17 @@ else()
   # Debian's name for a package's copyright and licence.
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${zuv_doc_dir} RENAME copyright)
   install(FILES ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES DESTINATION ${zuv_doc_dir})
+  # Installs `source` as <doc dir>/<name>.gz, with no name or time in its
+  # gzip header, so each build gives the same bytes.
+  function(zuv_install_gzipped source name)
+    set(compressed ${CMAKE_BINARY_DIR}/doc/${name}.gz)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/doc)
+    execute_process(COMMAND gzip -9 -n -c ${source} OUTPUT_FILE ${compressed}
+                    COMMAND_ERROR_IS_FATAL ANY)
+    install(FILES ${compressed} DESTINATION ${zuv_doc_dir})
+  endfunction()
+  # The upstream changelog, under Debian's name for it.
+  zuv_install_gzipped(${PROJECT_SOURCE_DIR}/CHANGELOG.md changelog)
 endif()
 
 install(TARGETS zuv-restore RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

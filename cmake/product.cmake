@@ -15,3 +15,6 @@ if(NOT zuv_newest_release MATCHES "^## ([0-9.]+) \\(([0-9]+-[0-9]+-[0-9]+)\\)$"
                       "the entry of this version; it opens with \"${zuv_newest_release}\".")
 endif()
 set(ZUV_RELEASE_DATE ${CMAKE_MATCH_2})
+# A new entry or copyright line configures the build again.
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
