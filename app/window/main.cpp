@@ -8,6 +8,7 @@
 #include "command_line.h"
 #include "main_window.h"
 #include "product.h"
+#include "window_placement.h"
 #include "write_signals.h"
 #include "zuv/version.h"
 
@@ -64,6 +65,7 @@ int main(int argc, char* argv[]) {
     if (start.action == Action::show_archive) {
         window.set_archive_path(start.archive);
     }
+    zuv::app::place_in_middle_of_screen(window);
     window.show();
     if (start.action == Action::restore_here) {
         QTimer::singleShot(0, &window,
