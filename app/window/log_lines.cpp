@@ -50,6 +50,23 @@ void LogLines::put(QByteArrayView bytes) {
 }
 
 void LogLines::append(QByteArrayView utf8, Tone tone) {
+    const qsizetype lines = count();
+    const qsizetype bytes = size_;
+    const std::size_t blocks = blocks_.size();
+    try {
+        append_lines(utf8, tone);
+    } catch (...) {
+        // As it was: a line half stored would break every index.
+        blocks_.resize(blocks);
+        size_ = bytes;
+        ends_.resize(lines);
+        text_ends_.resize(lines);
+        tones_.resize(lines);
+        throw;
+    }
+}
+
+void LogLines::append_lines(QByteArrayView utf8, Tone tone) {
     qsizetype start = 0;
     while (true) {
         const qsizetype end = utf8.indexOf('\n', start);

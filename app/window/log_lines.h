@@ -42,7 +42,8 @@ class LogBytes {
 
 class LogLines {
   public:
-    // Adds the lines of `utf8`, separated by '\n', all in `tone`.
+    // Adds the lines of `utf8`, separated by '\n', all in `tone`; adds none
+    // when memory for them is refused (std::bad_alloc).
     void append(QByteArrayView utf8, Tone tone);
 
     [[nodiscard]] qsizetype count() const { return ends_.size(); }
@@ -78,6 +79,7 @@ class LogLines {
     [[nodiscard]] qsizetype byte_of(LogPosition position) const;
     // The bytes from `begin` to `end`.
     [[nodiscard]] LogBytes between(qsizetype begin, qsizetype end) const;
+    void append_lines(QByteArrayView utf8, Tone tone);
     void put(QByteArrayView bytes);
 
     std::vector<std::shared_ptr<char[]>> blocks_;  // the text's bytes, each block full but the last

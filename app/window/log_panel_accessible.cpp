@@ -184,13 +184,26 @@ QString LogPanelAccessible::attributes(int offset, int* start, int* end) const {
 }
 
 void report_added_text(LogPanel& panel, qsizetype offset) {
-    const qsizetype length = panel.lines().length();
-    while (offset < length) {
-        const QString added = clipped_text(panel.lines(), offset, length);
-        QAccessibleTextInsertEvent event(&panel, as_offset(offset), added);
-        QAccessible::updateAccessibility(&event);
-        offset += added.size();
+    const LogLines& lines = panel.lines();
+    const qsizetype length = lines.length();
+    if (offset >= length) {
+        return;
     }
+    QString added;
+    if (length - offset <= MOST_HEARD) {
+        added = lines.text(lines.position_of(offset), lines.end());
+    } else {
+        const qsizetype last = lines.count() - 1;
+        const QString line = lines.line(last);
+        qsizetype column = std::max<qsizetype>(0, line.size() - MOST_HEARD);
+        if (column > 0 && line.at(column).isLowSurrogate()) {
+            ++column;
+        }
+        added = line.sliced(column);
+        offset = lines.offset_of({last, column});
+    }
+    QAccessibleTextInsertEvent event(&panel, as_offset(offset), added);
+    QAccessible::updateAccessibility(&event);
 }
 
 QAccessibleInterface* accessible_log_panel(const QString& class_name, QObject* object) {

@@ -1,8 +1,10 @@
 // What screen readers see of the log panel: a read-only, multi-line text with
 // its caret and selection, addressed by offsets into the whole text (see
 // LogLines) and read a line, a word or a character at a time. Nothing here
-// copies more of the log than was asked for, and no answer or event carries
-// more than MOST_TEXT of it.
+// copies more of the log than was asked for, and no answer carries more than
+// MOST_TEXT of it. The events telling of new text carry at most MOST_HEARD:
+// lines that come faster than anyone listens are told by the last of them,
+// and the rest is there to read.
 #pragma once
 
 #include <QAccessibleWidget>
@@ -17,8 +19,15 @@ class LogPanel;
 // is a tenth of that.
 constexpr qsizetype MOST_TEXT = qsizetype{1} << 22;
 
-// Tells screen readers of the text added to `panel` from `offset` to its
-// end, in pieces of at most MOST_TEXT.
+// The most text one event about added text carries, in UTF-16 units: more
+// than anyone hears in the half second between two reports, and little
+// enough that the bus, and the keys that pass through the screen reader on
+// it, never wait behind it. Orca passes over larger insertions anyway.
+constexpr qsizetype MOST_HEARD = 1000;
+
+// Tells screen readers of the text added to `panel` from `offset` to its end:
+// all of it, at its place, when it is at most MOST_HEARD; otherwise only its
+// last line (the last MOST_HEARD units of a longer one), at that line's place.
 void report_added_text(LogPanel& panel, qsizetype offset);
 
 class LogPanelAccessible : public QAccessibleWidget, public QAccessibleTextInterface {

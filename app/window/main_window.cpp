@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QStyleHints>
 #include <QStyleOptionButton>
+#include <QTimer>
 #include <array>
 #include <utility>
 
@@ -31,6 +32,9 @@ namespace zuv::app {
 namespace {
 
 constexpr int BUTTON_WIDTH_IN_CHARACTERS = 12;
+// A press held on the button is looked at this often: soon enough that the
+// run ends as the press is released.
+constexpr int HELD_PRESS_POLL_MS = 10;
 
 const QString DECOMPRESS = QStringLiteral("Decompress");
 const QString CANCEL = QStringLiteral("Cancel");
@@ -54,6 +58,12 @@ void hide_keeping_space(QWidget& widget) {
     keep_space.setRetainSizeWhenHidden(true);
     widget.setSizePolicy(keep_space);
     widget.hide();
+}
+
+// Within the system's double-click interval of `since`.
+bool within_double_click(const QElapsedTimer& since) {
+    return since.isValid() &&
+           since.elapsed() < QGuiApplication::styleHints()->mouseDoubleClickInterval();
 }
 
 bool is_archive(const QString& path) { return is_archive_path(path.toStdString()); }
@@ -135,17 +145,25 @@ MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent
 
     connect(in_row_.browse, &QPushButton::clicked, this, &MainWindow::browse_for_archive);
     connect(out_row_.browse, &QPushButton::clicked, this, &MainWindow::browse_for_output);
-    // Enter in either field presses "Decompress", as in any dialog.
+    // Enter in either field starts a run, as "Decompress" does in any
+    // dialog. Never meant for "Cancel": the fields are locked during a run.
     for (const QLineEdit* input : {in_row_.input, out_row_.input}) {
-        connect(input, &QLineEdit::returnPressed, decompress_button_, &QPushButton::click);
+        connect(input, &QLineEdit::returnPressed, this, [this] {
+            if (stage_ == Stage::idle) {
+                start_run();
+            }
+        });
     }
+    connect(decompress_button_, &QPushButton::pressed, this, &MainWindow::note_press);
     connect(decompress_button_, &QPushButton::clicked, this, &MainWindow::decompress_or_cancel);
     connect(show_folder_button_, &QPushButton::clicked, this, &MainWindow::open_output_folder);
+    // Escape outside a run does nothing, but just after one it is told that
+    // it came too late.
     cancel_shortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    cancel_shortcut_->setEnabled(false);
     connect(cancel_shortcut_, &QShortcut::activated, this, &MainWindow::cancel_run);
 
     connect(&controller_, &RunController::lines_written, log_, &LogPanel::write);
+    connect(log_, &LogPanel::text_refused, &controller_, &RunController::log_refused);
     connect(&controller_, &RunController::running_changed, this, &MainWindow::show_running);
     connect(&controller_, &RunController::progress_changed, progress_view_,
             &RunProgressView::show_progress);
@@ -192,15 +210,21 @@ void MainWindow::add_button_row(QGridLayout& grid, int row) {
     failure_hint_ = new QLabel(tr("Free some disk space and try again."), this);
     failure_hint_->setObjectName(QStringLiteral("failureHint"));
     hide_keeping_space(*failure_hint_);
+    too_late_note_ = new QLabel(tr("Too late to cancel: the file is being put in place."), this);
+    too_late_note_->setObjectName(QStringLiteral("tooLateNote"));
+    hide_keeping_space(*too_late_note_);
 
-    // The progress (during a run), "Show in folder" (after a success) and a
-    // hint (after a failure the user can mend) are never shown together:
-    // they share one place, which keeps its size whichever of them is there,
-    // so the window never widens.
+    // The progress (during a run), a hint (after a failure the user can
+    // mend) and the note of a cancel that came too late (which takes the
+    // progress's place) share one place, beside "Show in folder" (after a
+    // success). The place keeps its size whichever of them is there, so the
+    // window never widens.
     auto* shared_place = new QGridLayout;
-    shared_place->addWidget(progress_view_, 0, 0);
-    shared_place->addWidget(show_folder_button_, 0, 0, Qt::AlignRight);
-    shared_place->addWidget(failure_hint_, 0, 0);
+    shared_place->addWidget(progress_view_, 0, 0, 1, 2);
+    shared_place->addWidget(show_folder_button_, 0, 1, Qt::AlignRight);
+    shared_place->addWidget(failure_hint_, 0, 0, 1, 2);
+    shared_place->addWidget(too_late_note_, 0, 0);
+    shared_place->setColumnStretch(0, 1);
     auto* button_row = new QHBoxLayout;
     button_row->addWidget(decompress_button_);
     button_row->addLayout(shared_place, 1);
@@ -223,7 +247,8 @@ void MainWindow::set_tab_order() {
 void MainWindow::set_archive_path(const QString& path) { in_row_.input->setText(path); }
 
 void MainWindow::restore_here(const QString& archive) {
-    const QString in_path = QDir::toNativeSeparators(QFileInfo(archive).absoluteFilePath());
+    // The system's full path, so that a share or a "\\?\" path keeps its form.
+    const QString in_path = QString::fromStdString(full_path_of(archive.toStdString()));
     const QString out_path = QString::fromStdString(restore_here_output(in_path.toStdString()));
     in_row_.input->setText(in_path);
     out_row_.input->setText(out_path);
@@ -254,35 +279,71 @@ bool MainWindow::may_replace(const QString& out_path) {
     return question.exec() == QMessageBox::Yes;
 }
 
+void MainWindow::note_press() {
+    press_meant_cancel_ = stage_ != Stage::idle || within_double_click(run_ended_);
+}
+
 void MainWindow::decompress_or_cancel() {
-    if (controller_.is_running()) {
-        // While finishing, the cancel shortcut is off and a press is too late.
-        if (!cancel_shortcut_->isEnabled()) {
-            return;
-        }
-        // The second click of a double-click, or Space pressed twice, is a
-        // habit and not a cancel: within the system's double-click interval
-        // of the press that started the run it does nothing. Escape cancels
-        // at any time.
-        if (!run_started_.isValid() ||
-            run_started_.elapsed() >= QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
-            cancel_run();
+    const bool meant_cancel = std::exchange(press_meant_cancel_, false);
+    // The second click of a double-click, or Space pressed twice, is a habit
+    // and not a cancel: within the system's double-click interval of the
+    // press that started the run it does nothing. Escape cancels at once.
+    if (within_double_click(run_started_)) {
+        return;
+    }
+    if (stage_ != Stage::idle) {
+        cancel_run();
+        return;
+    }
+    // A press meant for "Cancel" never starts another run, however late it
+    // comes.
+    if (meant_cancel) {
+        if (last_run_in_place_) {
+            show_too_late();
         }
         return;
     }
     run_started_.start();
     start_run();
+    if (stage_ == Stage::idle) {  // refused: no run to guard
+        run_started_.invalidate();
+    }
 }
 
 void MainWindow::start_run() {
     failure_hint_->hide();
+    too_late_note_->hide();
     taskbar_->clear();
     controller_.decompress(in_row_.input->text(), out_row_.input->text());
 }
 
 void MainWindow::cancel_run() {
-    controller_.cancel();
-    taskbar_->show_cancelling();
+    switch (stage_) {
+        case Stage::running:
+        case Stage::finishing:
+            stage_ = Stage::cancelling;
+            controller_.cancel();
+            taskbar_->show_cancelling();
+            return;
+        case Stage::in_place:
+            show_too_late();
+            return;
+        case Stage::idle:
+            if (last_run_in_place_ && within_double_click(run_ended_)) {
+                show_too_late();
+            }
+            return;
+        case Stage::cancelling:
+            return;
+    }
+}
+
+// Beside the button, in the progress's place: the log keeps only the run's
+// own lines.
+void MainWindow::show_too_late() {
+    progress_view_->hide();
+    too_late_note_->show();
+    announce_outcome(*this, too_late_note_->text());
 }
 
 void MainWindow::browse_for_archive() {
@@ -322,7 +383,11 @@ void MainWindow::show_running(bool running) {
     }
     decompress_button_->setEnabled(true);
     decompress_button_->setText(running ? CANCEL : DECOMPRESS);
-    cancel_shortcut_->setEnabled(running);
+    if (!running) {
+        last_run_in_place_ = stage_ == Stage::in_place;
+        run_ended_.start();
+    }
+    stage_ = running ? Stage::running : Stage::idle;
     progress_view_->reset();
     progress_view_->setVisible(running);
     QAccessible::State busy;
@@ -337,10 +402,32 @@ void MainWindow::show_running(bool running) {
 }
 
 // The button stays enabled: disabling it would throw the focus elsewhere.
-// Its caption tells that a press no longer cancels.
+// Its caption tells that a press no longer cancels, drawn at once: the run
+// waits for it.
 void MainWindow::show_finishing() {
+    if (stage_ != Stage::running) {
+        return;  // cancelled: the cancel has let the run go, to stop
+    }
+    stage_ = Stage::finishing;
     decompress_button_->setText(FINISHING);
-    cancel_shortcut_->setEnabled(false);
+    decompress_button_->repaint();
+    // Input that came before the caption changed is handled first.
+    QTimer::singleShot(0, this, &MainWindow::let_finish_after_pending_presses);
+}
+
+void MainWindow::let_finish_after_pending_presses() {
+    if (stage_ != Stage::finishing) {
+        return;
+    }
+    // A press held down on "Cancel" is a cancel still being made: its
+    // release decides. Looked at again and again, since a press given up
+    // (the focus gone elsewhere) tells nothing.
+    if (decompress_button_->isDown()) {
+        QTimer::singleShot(HELD_PRESS_POLL_MS, this, &MainWindow::let_finish_after_pending_presses);
+        return;
+    }
+    stage_ = Stage::in_place;
+    controller_.let_finish();
 }
 
 void MainWindow::offer_folder_of(const QString& out_path) {

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 
 #include "file_dialogs.h"
@@ -51,11 +52,20 @@ class MainWindow : public QWidget {
 
   protected:
     // Closing during a run cancels it and closes at once: the decoder stops
-    // within a fraction of a second and writes nothing. Once it is finishing
-    // (putting the output in place) the run ends as it would have anyway.
+    // within a fraction of a second and writes nothing. Once the output is
+    // being put in place the run ends as it would have anyway.
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // Where a run stands, as the button shows it.
+    enum class Stage : std::uint8_t {
+        idle,
+        running,     // "Cancel"
+        finishing,   // "Finishing…", while the presses made before are handled
+        cancelling,  // a cancel is honoured
+        in_place,    // the output is being put in place: too late to cancel
+    };
+
     struct PathRow {
         QLineEdit* input;
         QPushButton* browse;
@@ -68,14 +78,19 @@ class MainWindow : public QWidget {
     void add_button_row(QGridLayout& grid, int row);
     void set_tab_order();
 
+    void note_press();
     void decompress_or_cancel();
     void start_run();
     [[nodiscard]] bool may_replace(const QString& out_path);
     void cancel_run();
+    void show_too_late();
     void browse_for_archive();
     void browse_for_output();
     void show_running(bool running);
     void show_finishing();
+    // Lets the run put its output in place once every press made while
+    // "Cancel" showed has been handled, a button held down included.
+    void let_finish_after_pending_presses();
     void offer_folder_of(const QString& out_path);
     void offer_hint_for(ErrorKind failure);
     void open_output_folder();
@@ -88,6 +103,7 @@ class MainWindow : public QWidget {
     RunProgressView* progress_view_ = nullptr;
     QPushButton* show_folder_button_ = nullptr;
     QLabel* failure_hint_ = nullptr;
+    QLabel* too_late_note_ = nullptr;
     TaskbarProgress* taskbar_ = nullptr;
     QShortcut* cancel_shortcut_ = nullptr;
     LogPanel* log_ = nullptr;
@@ -96,6 +112,12 @@ class MainWindow : public QWidget {
     // Where the focus was as the run started: it goes back there after.
     QPointer<QWidget> focus_before_run_;
     QElapsedTimer run_started_;  // by a press of the button
+    QElapsedTimer run_ended_;
+    Stage stage_ = Stage::idle;
+    bool last_run_in_place_ = false;  // the last run got as far as putting its output in place
+    // The button's latest press came during a run, or just after one: it
+    // was meant for "Cancel".
+    bool press_meant_cancel_ = false;
 };
 
 }  // namespace zuv::app

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <atomic>
 
+#include "finishing_gate.h"
 #include "latest_progress.h"
 #include "line_queue.h"
 #include "press.h"
@@ -34,10 +35,17 @@ class RunController : public QObject {
     void decompress(const QString& in_text, const QString& out_text);
 
     // Asks the running decoder to stop; the run then ends as usual, with the
-    // decoder's cancellation error as its closing line. Once finishing() has
-    // been emitted the output is being put in place, and a cancel comes too
+    // decoder's cancellation error as its closing line. After finishing(), a
+    // cancel still stops the run until let_finish(), and after that comes too
     // late.
     void cancel();
+    // After finishing(): the run may put the output in place.
+    void let_finish();
+
+    // The log panel could not take a line for want of memory: the run fails
+    // with the memory error at its next line, or before its output is put
+    // in place, so that no output is put in place without its log.
+    void log_refused() { log_refused_ = true; }
 
     [[nodiscard]] bool is_running() const { return running_; }
 
@@ -48,9 +56,9 @@ class RunController : public QObject {
     void running_changed(bool running);
     // The decoder's latest report, a few times a second at most.
     void progress_changed(const zuv::Progress& progress);
-    // Every chunk has passed and the output is being put in place: the run
-    // can no longer be cancelled. Emitted from the worker, so receivers on
-    // the GUI thread get it queued, after the lines logged before it.
+    // Every chunk has passed, and the lines logged before have been written:
+    // the run waits, before it puts the output in place, until let_finish()
+    // or cancel().
     void finishing();
     // Just before running_changed(false), when the run restored its file.
     void succeeded(const QString& out_path);
@@ -65,6 +73,8 @@ class RunController : public QObject {
     void lines_queued();
 
   private:
+    // On the run's thread.
+    void throw_if_log_refused() const;
     void drain_log();
     void show_progress();
     void finish_run();
@@ -72,7 +82,9 @@ class RunController : public QObject {
     DecompressFn decompress_;
     LineQueue queue_;
     LatestProgress progress_;
+    FinishingGate finishing_gate_;
     std::atomic<bool> cancel_requested_ = false;
+    std::atomic<bool> log_refused_ = false;
     QFutureWatcher<PressOutcome> watcher_;
     QTimer progress_timer_;
     QString out_path_;

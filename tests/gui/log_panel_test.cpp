@@ -39,14 +39,12 @@ class Listener {
 
     // Every event about the panel or its parts (the scroll bars).
     int events = 0;
-    // The text as a screen reader that keeps its own copy has it.
-    QString copy;
-    // Or, when the text is too large to keep twice, only its length, and
-    // whether every insert came where the text ended.
-    bool keep_copy = true;
-    qsizetype length = 0;
-    bool in_order = true;
+    // Whether every insert told text that stands at its place in the panel,
+    // each beyond the one before.
+    bool true_to_text = true;
+    qsizetype told_to = 0;
     qsizetype largest_insert = 0;
+    QString last_insert;
 
     static void hear(const QAccessibleEvent& event) {
         if (current != nullptr) {
@@ -64,12 +62,14 @@ class Listener {
         if (event.type() == QAccessible::TextInserted) {
             const auto& inserted = static_cast<const QAccessibleTextInsertEvent&>(event);
             const QString text = inserted.textInserted();
-            in_order = in_order && inserted.changePosition() == length;
-            length += text.size();
+            const LogLines& lines = panel_.lines();
+            const qsizetype at = inserted.changePosition();
+            true_to_text =
+                true_to_text && at >= told_to &&
+                lines.text(lines.position_of(at), lines.position_of(at + text.size())) == text;
+            told_to = at + text.size();
             largest_insert = std::max(largest_insert, text.size());
-            if (keep_copy) {
-                copy.insert(inserted.changePosition(), text);
-            }
+            last_insert = text;
         }
     }
 
@@ -121,8 +121,8 @@ class LogPanelTest : public QObject {
     void cleanupTestCase() { QAccessible::cleanup(); }
 
     // Thousands of writes, as a fast run makes them, reach a screen reader
-    // as a few events a second, and the outcome at once: its copy of the
-    // text is the panel's the moment the last line is written.
+    // as a few events a second, each no longer than anyone listens to, and
+    // the outcome at once; the text interface holds every line.
     void a_flood_of_lines_is_heard_a_few_times_a_second() {
         if (!bridges_hear()) {
             QSKIP("No bridge hears accessibility events on this platform");
@@ -133,13 +133,16 @@ class LogPanelTest : public QObject {
         Listener listener(log);
         QElapsedTimer clock;
         clock.start();
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < 20'000; ++i) {
             log.write(QStringLiteral("Chunk pattern 0, size %1").arg(i));
             QCoreApplication::processEvents();
         }
-        log.write(QStringLiteral("SUCCESS! Decompressed file saved to: b.exe"));
-        QCOMPARE(listener.copy, log.text());
-        QVERIFY(listener.in_order);
+        const QString outcome = QStringLiteral("SUCCESS! Decompressed file saved to: b.exe");
+        log.write(outcome);
+        QVERIFY(listener.true_to_text);
+        QVERIFY(listener.largest_insert <= MOST_HEARD);
+        QVERIFY(listener.last_insert.endsWith(outcome));
+        QCOMPARE(listener.told_to, log.lines().length());
         // Scroll bar and insert, with room to spare, twice a second.
         const qint64 most = 4 * (clock.elapsed() / 500 + 2);
         QVERIFY2(
@@ -147,6 +150,9 @@ class LogPanelTest : public QObject {
             qPrintable(QStringLiteral("%1 events, at most %2").arg(listener.events).arg(most)));
         QCOMPARE(log.verticalScrollBar()->value(), log.verticalScrollBar()->maximum());
         QCOMPARE(log.first_shown(), log.lines().count() - 15);
+        QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(&log);
+        QCOMPARE(panel->textInterface()->text(0, panel->textInterface()->characterCount()),
+                 log.text());
     }
 
     // A log of more than D-Bus carries in one message: no answer and no
@@ -155,7 +161,6 @@ class LogPanelTest : public QObject {
     void no_answer_about_a_huge_log_reaches_the_bus_limit() {
         LogPanel log;
         Listener listener(log);
-        listener.keep_copy = false;
         const QString thousand_lines = QString(1000, QLatin1Char('x')).append('\n').repeated(1000);
         while (log.lines().length() <= BUS_LIMIT) {
             log.write(thousand_lines.chopped(1));
@@ -166,9 +171,9 @@ class LogPanelTest : public QObject {
         log.write(long_line);
         log.write(QStringLiteral("SUCCESS! Decompressed file saved to: b.exe"));
         if (bridges_hear()) {
-            QVERIFY(listener.in_order);
-            QCOMPARE(listener.length, log.lines().length());
-            QVERIFY(listener.largest_insert <= MOST_TEXT);
+            QVERIFY(listener.true_to_text);
+            QCOMPARE(listener.told_to, log.lines().length());
+            QVERIFY(listener.largest_insert <= MOST_HEARD);
         }
 
         QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(&log);

@@ -25,18 +25,6 @@ constexpr std::uint64_t MIB = std::uint64_t{1024} * 1024;
 
 const QString HELD_LINES = "Saving output to: " + full_path("b.exe") + "\nOriginal size: 1";
 
-// An archive of one 3-byte chunk, and an old file at the output path.
-struct OldOutput {
-    QTemporaryDir dir;
-    QString archive = dir.filePath("in.zuv");
-    QString out_path = dir.filePath("out.exe");
-    OldOutput() {
-        write_file(archive, test::build_archive({test::chunk(0, test::bytes_of("abc"))}, 3));
-        write_file(out_path, test::bytes_of("old"));
-    }
-    [[nodiscard]] bool untouched() const { return read_file(out_path) == test::bytes_of("old"); }
-};
-
 // Records the hooks it was given and returns at once.
 struct QuickRun {
     bool called = false;

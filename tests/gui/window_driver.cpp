@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -34,6 +35,15 @@ void type_into(QWidget* input, const QString& text) {
 
 QString shown_text(const QLabel& label) { return QString(label.text()).remove(QLatin1Char('&')); }
 
+OldOutput::OldOutput() {
+    write_file(archive, test::build_archive({test::chunk(0, test::bytes_of("abc"))}, 3));
+    write_file(out_path, test::bytes_of("old"));
+}
+
+bool OldOutput::untouched() const { return read_file(out_path) == test::bytes_of("old"); }
+
+bool OldOutput::restored() const { return read_file(out_path) == test::bytes_of("abc"); }
+
 Window::Window(DecompressFn decompress, Desktop desktop)
     : window_(std::move(decompress), std::move(desktop)) {
     window_.show();
@@ -55,6 +65,7 @@ void Window::type_paths(const QString& in_text, const QString& out_text) {
 
 void Window::press_decompress(const QString& in_text, const QString& out_text) {
     type_paths(in_text, out_text);
+    wait_after_run();
     QTest::mouseClick(decompress_button, Qt::LeftButton);
 }
 
@@ -74,7 +85,17 @@ void Window::press_cancel() {
 }
 
 bool Window::wait_idle() {
-    return QTest::qWaitFor([this] { return !running(); }, 20'000);
+    const bool idle = QTest::qWaitFor([this] { return !running(); }, 20'000);
+    idle_since_.start();
+    return idle;
+}
+
+void Window::wait_after_run() {
+    if (idle_since_.isValid()) {
+        const auto left =
+            QGuiApplication::styleHints()->mouseDoubleClickInterval() - idle_since_.elapsed();
+        QTest::qWait(static_cast<int>(std::max<qint64>(left, 0)));
+    }
 }
 
 bool Window::running() const { return decompress_button->text() != QLatin1String("Decompress"); }

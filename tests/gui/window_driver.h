@@ -4,11 +4,13 @@
 #pragma once
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QString>
+#include <QTemporaryDir>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -42,6 +44,16 @@ inline QString full_path(const QString& relative) {
 inline const QString SUCCESS = QStringLiteral("SUCCESS! Saved to:\n");
 inline const QString CANCELLED = QStringLiteral("ERROR: Cancelled; the output was not written.");
 
+// An archive of one 3-byte chunk, "abc", and an old file at the output path.
+struct OldOutput {
+    QTemporaryDir dir;
+    QString archive = dir.filePath("in.zuv");
+    QString out_path = dir.filePath("out.exe");
+    OldOutput();
+    [[nodiscard]] bool untouched() const;
+    [[nodiscard]] bool restored() const;
+};
+
 class HeldRun;
 
 class Window {
@@ -53,7 +65,9 @@ class Window {
 
     // Replaces the inputs' texts by typing.
     void type_paths(const QString& in_text, const QString& out_text);
-    // Types the paths, then clicks "Decompress".
+    // Types the paths, then clicks "Decompress" as a user who means a new
+    // run: after the double-click interval from the last run's end, within
+    // which a press is taken as meant for "Cancel".
     void press_decompress(const QString& in_text, const QString& out_text);
     // Presses "Decompress" with "a.zuv" and "b" and waits until the held
     // stand-in is inside its run.
@@ -65,6 +79,9 @@ class Window {
     void press_cancel();
     // Waits until no run is going.
     bool wait_idle();
+    // Waits out the double-click interval from the moment a run was last
+    // seen ending.
+    void wait_after_run();
     [[nodiscard]] bool running() const;
 
     [[nodiscard]] QString log_text() const { return log->text(); }
@@ -88,6 +105,7 @@ class Window {
 
   private:
     bool shown_ = false;
+    QElapsedTimer idle_since_;
 };
 
 // A decoder stand-in that logs one line, reports `progress` if given, and

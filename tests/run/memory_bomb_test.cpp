@@ -26,7 +26,7 @@
 namespace zuv {
 namespace {
 
-using test::UNDER_ASAN;
+using test::UNDER_SANITIZER;
 constexpr std::size_t KiB = 1024;
 constexpr std::size_t MiB = 1024 * KiB;
 
@@ -110,7 +110,7 @@ TEST_F(MemoryBomb, EveryFamilyRestoresInMemoryThatDoesNotGrowWithTheClaim) {
         const std::optional<std::size_t> growth = peak_growth(
             [&] { decompress_zuv(dir_ / "bomb.zuv", dir_ / "out.exe", [](std::string_view) {}); });
         EXPECT_EQ(std::filesystem::file_size(dir_ / "out.exe"), bomb.claim);
-        if (growth && !UNDER_ASAN) {
+        if (growth && !UNDER_SANITIZER) {
             // The in-flight window and the decoders' own state, nothing more.
             EXPECT_LT(*growth, 80 * MiB) << "peak growth " << *growth;
         }
@@ -136,8 +136,8 @@ class MemoryBombDeathTest : public test::ScratchDir {};
 }
 
 TEST_F(MemoryBombDeathTest, ARestoreLargerThanTheAddressSpaceSucceeds) {
-    if (UNDER_ASAN) {
-        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so RLIMIT_AS "
+    if (UNDER_SANITIZER) {
+        GTEST_SKIP() << "A sanitizer reserves terabytes of address space, so RLIMIT_AS "
                         "cannot stand in for a machine's memory";
     }
     // A 36 KiB archive restoring to 1.1 GB, in a child whose address space
@@ -157,8 +157,8 @@ TEST_F(MemoryBombDeathTest, ARestoreLargerThanTheAddressSpaceSucceeds) {
 // the memory error, in a later pass as in the first: never with a mismatch
 // that blames the archive, nor with a restore that skipped the stream.
 TEST_F(MemoryBombDeathTest, AStreamTheMachineCannotHoldIsTheMemoryErrorInAnyPass) {
-    if (UNDER_ASAN) {
-        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so RLIMIT_AS "
+    if (UNDER_SANITIZER) {
+        GTEST_SKIP() << "A sanitizer reserves terabytes of address space, so RLIMIT_AS "
                         "cannot stand in for a machine's memory";
     }
     const Bytes head = test::code_like_bytes(3000, 1);
@@ -190,8 +190,8 @@ TEST_F(MemoryBombDeathTest, AStreamTheMachineCannotHoldIsTheMemoryErrorInAnyPass
 }
 
 TEST_F(MemoryBombDeathTest, APayloadLargerThanTheAddressSpaceIsReadInPieces) {
-    if (UNDER_ASAN) {
-        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so RLIMIT_AS "
+    if (UNDER_SANITIZER) {
+        GTEST_SKIP() << "A sanitizer reserves terabytes of address space, so RLIMIT_AS "
                         "cannot stand in for a machine's memory";
     }
     // One prefix-code record whose 1.1 GB payload is zero bits: zero runs of

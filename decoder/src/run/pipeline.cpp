@@ -29,7 +29,8 @@
 //   for.
 // - When the next batch to commit has not been handed out, the calling
 //   thread cuts and decodes it itself; so a run with no worker (one thread
-//   asked for, or none could be started) simply runs on the calling thread.
+//   asked for, none could be started, or every one stopped for want of
+//   memory) simply runs on the calling thread.
 //   While it waits for a batch it decodes the next one not handed out, so
 //   a worker per core but one keeps every core busy without a thread more
 //   than there are cores.
@@ -44,12 +45,14 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "run/record_job.h"
 #include "run/slot_plan.h"
+#include "run/thread_room.h"
+#include "spare_thread.h"
 
 namespace zuv {
 namespace {
@@ -108,19 +111,23 @@ class Pipeline {
         }
         // No more workers than the plan has room for, nor than there are
         // slots to fill beside the one being committed. Their states are
-        // made here, so that a failure to make one is the run's.
-        const std::size_t started = std::min<std::size_t>({workers, plan.threads - 1, slots - 1});
-        states_.reserve(started);
-        for (std::size_t i = 0; i < started; ++i) {
-            states_.emplace_back(memory, false);
-        }
-        workers_.reserve(started);
-        for (DecodingThread& state : states_) {
-            try {
-                workers_.emplace_back([this, &state] { work(state); });
-            } catch (const std::system_error&) {
-                break;  // the calling thread does what the missing workers would
+        // made here, before any starts; a worker whose state or thread
+        // cannot be had is one the calling thread does without.
+        const std::size_t wanted = std::min<std::size_t>({workers, plan.threads - 1, slots - 1});
+        try {
+            states_.reserve(wanted);
+            while (states_.size() < wanted) {
+                states_.emplace_back(memory, false);
             }
+        } catch (const std::bad_alloc&) {
+        }
+        workers_.reserve(states_.size());
+        for (DecodingThread& state : states_) {
+            std::thread worker = spare_thread([this, &state] { work(state); });
+            if (!worker.joinable()) {
+                break;
+            }
+            workers_.push_back(std::move(worker));
         }
     }
     Pipeline(const Pipeline&) = delete;
@@ -162,14 +169,16 @@ class Pipeline {
 
     // Hands out the next batch, cuts it under the mutex, decodes it with
     // `thread`'s state without it, and marks it done. Called and returns
-    // with `lock` held.
+    // with `lock` held. Throws std::bad_alloc, handing nothing out, when the
+    // batch's room cannot be had.
     void take_next(std::unique_lock<std::mutex>& lock, DecodingThread& thread) {
-        const std::size_t index = handed_out_++;
+        const std::size_t index = handed_out_;
         Batch& batch = slot(index);
         cut_batch(batch, reader_,
                   {.bytes = std::max<std::size_t>(
                        1, cut_.bytes >> (RAMP_STEPS - std::min(index, RAMP_STEPS))),
                    .big_payload = cut_.big_payload});
+        ++handed_out_;
         if (batch.failure) {
             cut_over_ = true;  // a record fails whatever follows it
         }
@@ -179,6 +188,8 @@ class Pipeline {
         batch.done = true;
     }
 
+    // A worker that cannot get the room for a batch stops: the batch is
+    // left for the calling thread, so the run goes on with fewer threads.
     void work(DecodingThread& thread) {
         for (;;) {
             std::unique_lock lock(mutex_);
@@ -186,7 +197,11 @@ class Pipeline {
             if (stopping_) {
                 return;
             }
-            take_next(lock, thread);
+            try {
+                take_next(lock, thread);
+            } catch (const std::bad_alloc&) {
+                return;
+            }
             lock.unlock();
             ready_.notify_one();  // only the committing thread waits for a batch
         }
@@ -222,9 +237,14 @@ class Pipeline {
 
     // Decodes batches not yet handed out while `batch` is being decoded
     // elsewhere, then waits for it.
+    // Helping is not needed: a batch whose room cannot be had is left
+    // until its turn comes.
     void help_until_done(std::unique_lock<std::mutex>& lock, const Batch& batch) {
-        while (!batch.done && has_room()) {
-            take_next(lock, own_);
+        try {
+            while (!batch.done && has_room()) {
+                take_next(lock, own_);
+            }
+        } catch (const std::bad_alloc&) {
         }
         ready_.wait(lock, [&] { return batch.done; });
     }
@@ -254,8 +274,11 @@ class Pipeline {
 void run_pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& sink,
                   const LogSink& log, RunProgress& progress, MemoryLimit& memory, unsigned workers,
                   std::size_t window) {
-    Pipeline pipeline(archive, reader, sink, log, progress, memory, workers,
-                      plan_for(memory, workers, std::min(window, MAX_WINDOW)));
+    const SlotPlan plan = plan_for(memory, workers, std::min(window, MAX_WINDOW));
+    // A worker's two slots are counted as its own too, beside its stack and
+    // arena: more than it needs, never less.
+    Pipeline pipeline(archive, reader, sink, log, progress, memory,
+                      workers_with_room(workers, plan.window, 2), plan);
     pipeline.commit_all();
 }
 

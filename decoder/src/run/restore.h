@@ -12,6 +12,7 @@
 #include "run/delivering_sinks.h"  // once per run
 #include "run/machine_memory.h"
 #include "run/pipeline.h"
+#include "run/record_reader.h"
 #include "run/restore_sink.h"
 #include "zuv/zuv.h"
 
@@ -35,8 +36,15 @@ struct RunOptions {
 // The archive's first bytes, "ZUV".
 inline constexpr std::string_view MAGIC = "ZUV";
 
+// The magic and the 4-byte original size.
+inline constexpr std::size_t ARCHIVE_HEADER_SIZE = 7;
+
 // Throws "Invalid ZUV header" unless `start` is the magic.
 void check_magic(ByteView start);
+
+// Reads the archive's header at the reader's start: checks the magic and
+// returns the original size, formed from the bytes present.
+std::uint32_t read_archive_header(RecordReader& reader);
 
 // Logs "Original size" and every record's line, decodes and checks every
 // chunk and hands the restored bytes to `sink` in order. Throws Error for
