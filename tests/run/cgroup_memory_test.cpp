@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sanitizers.h"
 #include "scratch_dir.h"
 #include "zuv/zuv.h"
 #include "zuv_encoder.h"
@@ -69,6 +70,9 @@ bool write_text(const fs::path& file, const std::string& text) {
 class CgroupMemoryTest : public test::ScratchDir {};
 
 TEST_F(CgroupMemoryTest, ARunRestoresWithinTheLimitOrEndsWithTheMemoryError) {
+    if (test::UNDER_SANITIZER) {
+        GTEST_SKIP() << "a sanitizer's shadow memory alone outgrows the limits";
+    }
     const std::optional<MemoryGroup> own = own_memory_group();
     if (geteuid() != 0 || !own || !fs::exists(own->folder / own->limit_file)) {
         GTEST_SKIP() << "needs root and cgroup v1's memory hierarchy";
