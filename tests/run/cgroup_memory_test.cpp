@@ -71,7 +71,7 @@ class CgroupMemoryTest : public test::ScratchDir {};
 
 TEST_F(CgroupMemoryTest, ARunRestoresWithinTheLimitOrEndsWithTheMemoryError) {
     if (test::UNDER_SANITIZER) {
-        GTEST_SKIP() << "a sanitizer's shadow memory does not fit the limits";
+        GTEST_SKIP() << "a sanitizer's shadow memory alone outgrows the limits";
     }
     const std::optional<MemoryGroup> own = own_memory_group();
     if (geteuid() != 0 || !own || !fs::exists(own->folder / own->limit_file)) {
