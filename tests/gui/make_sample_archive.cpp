@@ -1,20 +1,23 @@
-// Writes a sample archive and the file it restores to, for the test that
-// drives the real program: `zuv_sample_archive FOLDER` makes FOLDER/sample.zuv
+// Writes a sample archive and the file it restores to, for the tests that
+// drive the real program: `zuv_sample_archive FOLDER` makes FOLDER/sample.zuv
 // and FOLDER/expected.exe. One record of each pattern, so the log shows a
-// typical run.
+// typical run. `zuv_sample_archive FOLDER RECORDS` makes FOLDER/many.zuv
+// instead: RECORDS stored records of one byte each, a log line apiece.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "whole_file.h"
 #include "zuv_encoder.h"
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: zuv_sample_archive FOLDER\n", stderr);
-        return 2;
-    }
+namespace {
+
+constexpr std::size_t HEADER_SIZE = 7;
+
+bool write_sample(const std::filesystem::path& folder) {
     constexpr std::size_t PIECE = std::size_t{256} * 1024;
     const zuv::Bytes plain = zuv::test::code_like_bytes(8 * PIECE);
     const zuv::ByteView view(plain);
@@ -22,12 +25,42 @@ int main(int argc, char** argv) {
     for (std::uint8_t pattern = 0; pattern < 8; ++pattern) {
         records.push_back(zuv::test::chunk(pattern, view.subspan(pattern * PIECE, PIECE)));
     }
+    return zuv::test::write_file(
+               folder / "sample.zuv",
+               zuv::test::build_archive(records, static_cast<std::uint32_t>(plain.size()))) &&
+           zuv::test::write_file(folder / "expected.exe", plain);
+}
+
+// Built a batch at a time, so that millions of records never wait in memory
+// at once.
+bool write_many(const std::filesystem::path& folder, std::uint32_t count) {
+    constexpr std::uint32_t BATCH = 65'536;
+    const zuv::Bytes plain = zuv::test::code_like_bytes(count);
+    std::ofstream file(folder / "many.zuv", std::ios::binary);
+    for (std::uint32_t first = 0; first < count; first += BATCH) {
+        std::vector<zuv::test::Record> records;
+        for (std::uint32_t i = first; i < count && i < first + BATCH; ++i) {
+            records.push_back(zuv::test::chunk(0, zuv::ByteView(plain).subspan(i, 1)));
+        }
+        const zuv::Bytes part = zuv::test::build_archive(records, count);
+        const std::size_t skip = first == 0 ? 0 : HEADER_SIZE;
+        file.write(reinterpret_cast<const char*>(part.data() + skip),
+                   static_cast<std::streamsize>(part.size() - skip));
+    }
+    return static_cast<bool>(file.flush());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 && argc != 3) {
+        std::fputs("usage: zuv_sample_archive FOLDER [RECORDS]\n", stderr);
+        return 2;
+    }
     const std::filesystem::path folder(argv[1]);
-    const bool written =
-        zuv::test::write_file(
-            folder / "sample.zuv",
-            zuv::test::build_archive(records, static_cast<std::uint32_t>(plain.size()))) &&
-        zuv::test::write_file(folder / "expected.exe", plain);
+    const bool written = argc == 2
+                             ? write_sample(folder)
+                             : write_many(folder, static_cast<std::uint32_t>(std::stoul(argv[2])));
     if (!written) {
         std::fputs("ERROR: could not write the sample files\n", stderr);
         return 1;
