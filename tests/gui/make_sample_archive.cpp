@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,8 +13,6 @@
 #include "zuv_encoder.h"
 
 namespace {
-
-constexpr std::size_t HEADER_SIZE = 7;
 
 bool write_sample(const std::filesystem::path& folder) {
     constexpr std::size_t PIECE = std::size_t{256} * 1024;
@@ -31,25 +28,6 @@ bool write_sample(const std::filesystem::path& folder) {
            zuv::test::write_file(folder / "expected.exe", plain);
 }
 
-// Built a batch at a time, so that millions of records never wait in memory
-// at once.
-bool write_many(const std::filesystem::path& folder, std::uint32_t count) {
-    constexpr std::uint32_t BATCH = 65'536;
-    const zuv::Bytes plain = zuv::test::code_like_bytes(count);
-    std::ofstream file(folder / "many.zuv", std::ios::binary);
-    for (std::uint32_t first = 0; first < count; first += BATCH) {
-        std::vector<zuv::test::Record> records;
-        for (std::uint32_t i = first; i < count && i < first + BATCH; ++i) {
-            records.push_back(zuv::test::chunk(0, zuv::ByteView(plain).subspan(i, 1)));
-        }
-        const zuv::Bytes part = zuv::test::build_archive(records, count);
-        const std::size_t skip = first == 0 ? 0 : HEADER_SIZE;
-        file.write(reinterpret_cast<const char*>(part.data() + skip),
-                   static_cast<std::streamsize>(part.size() - skip));
-    }
-    return static_cast<bool>(file.flush());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,9 +36,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::filesystem::path folder(argv[1]);
-    const bool written = argc == 2
-                             ? write_sample(folder)
-                             : write_many(folder, static_cast<std::uint32_t>(std::stoul(argv[2])));
+    const bool written =
+        argc == 2
+            ? write_sample(folder)
+            : zuv::test::write_file(
+                  folder / "many.zuv",
+                  zuv::test::tiny_records_archive(static_cast<std::uint32_t>(std::stoul(argv[2]))));
     if (!written) {
         std::fputs("ERROR: could not write the sample files\n", stderr);
         return 1;
