@@ -11,6 +11,10 @@
 // panel, and, for comparison, in a QPlainTextEdit fed the same lines in
 // batches, the other way to keep up with the decoder.
 //
+// Last, a window kept open for ten runs of 5,000,000 one-byte records, a log
+// line each, as a user restores all day: each run's time and what it adds to
+// the resident memory, which the panel's lines are most of.
+//
 //   zuv_window_bench FOLDER
 //
 // The archive is made in FOLDER when missing; the outputs go there too.
@@ -22,7 +26,9 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -37,6 +43,7 @@
 
 #include "log_panel.h"
 #include "main_window.h"
+#include "whole_file.h"
 #include "zuv_encoder.h"
 
 namespace {
@@ -48,6 +55,8 @@ constexpr int MEMORY_LINES = 1'000'000;
 // Lines per write: what the window's queue hands over while the decoder runs
 // ahead of the GUI thread.
 constexpr int BATCH_LINES = 4096;
+constexpr std::uint32_t DAY_RECORDS = 5'000'000;
+constexpr int DAY_RUNS = 10;
 
 void make_archive(const QString& path) {
     const zuv::Bytes code = zuv::test::code_like_bytes(RECORDS * RECORD_SIZE);
@@ -91,11 +100,9 @@ struct WindowRun {
     double longest_stall = 0;  // between two turns of the event loop
 };
 
-WindowRun window_run(const QString& in, const QString& out) {
-    zuv::app::MainWindow window;
-    window.show();
-    window.findChild<QLineEdit*>(QStringLiteral("-IN-"))->setText(in);
-    window.findChild<QLineEdit*>(QStringLiteral("-OUT-"))->setText(out);
+// Presses "Decompress" in `window` and turns the event loop until the run
+// has ended.
+WindowRun press_and_wait(QWidget& window) {
     auto* button = window.findChild<QPushButton*>(QStringLiteral("decompressButton"));
     WindowRun run;
     QElapsedTimer since_tick;
@@ -116,6 +123,18 @@ WindowRun window_run(const QString& in, const QString& out) {
     }
     run.seconds = seconds(timer);
     return run;
+}
+
+void set_paths(QWidget& window, const QString& in, const QString& out) {
+    window.findChild<QLineEdit*>(QStringLiteral("-IN-"))->setText(in);
+    window.findChild<QLineEdit*>(QStringLiteral("-OUT-"))->setText(out);
+}
+
+WindowRun window_run(const QString& in, const QString& out) {
+    zuv::app::MainWindow window;
+    window.show();
+    set_paths(window, in, out);
+    return press_and_wait(window);
 }
 
 double median(std::vector<double> values) {
@@ -224,5 +243,37 @@ int main(int argc, char** argv) {
     std::printf("  limit 2 x zuv-restore + 1 s = %.3f s: %s\n", limit,
                 median(window) <= limit ? "met" : "MISSED");
     std::printf("  longest stall of the window's event loop: %.0f ms\n", longest_stall * 1000);
+
+    const QString many = folder.filePath(QStringLiteral("tiny_records_5m.zuv"));
+    if (!QFile::exists(many) &&
+        !zuv::test::write_file(many.toStdString(), zuv::test::tiny_records_archive(DAY_RECORDS))) {
+        std::fprintf(stderr, "ERROR: cannot write %s\n", qPrintable(many));
+        return 1;
+    }
+    std::printf("%d runs of %u one-byte records in one window:\n", DAY_RUNS, DAY_RECORDS);
+    {
+        zuv::app::MainWindow day_window;
+        day_window.show();
+        set_paths(day_window, many, out);
+        QCoreApplication::processEvents();
+        const double before = resident_bytes();
+        double last = before;
+        for (int round = 1; round <= DAY_RUNS; ++round) {
+            // A press within the double-click interval of a run's end is
+            // taken as meant for "Cancel".
+            QElapsedTimer pause;
+            pause.start();
+            while (pause.elapsed() <= QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            }
+            const WindowRun run = press_and_wait(day_window);
+            const double now = resident_bytes();
+            std::printf("  run %2d: %.3f s, resident memory +%.1f MiB (%.1f bytes a line so far)\n",
+                        round, run.seconds, (now - last) / (1 << 20),
+                        (now - before) / (static_cast<double>(DAY_RECORDS) * round));
+            last = now;
+        }
+    }
+    QFile::remove(out);
     return 0;
 }

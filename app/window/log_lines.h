@@ -1,7 +1,9 @@
-// The log's lines, stored compactly: the whole text in UTF-8, lines joined by
-// '\n', in blocks of a MiB that never move, and for each line where it ends
-// in those bytes and in the text, and one byte for its colour. A line costs
-// its length plus 18 bytes, so a run of millions of records fits in memory.
+// The log's lines, stored compactly: the whole text in UTF-8, each line
+// followed by '\n', in blocks of about 256 KiB. A full block is compressed
+// with libdeflate and never changes again; the one being filled stays plain.
+// A log line per record, as a decoder writes it, then costs a byte or two, so
+// a window kept open all day holds millions of lines in every run. Colours
+// are kept only for the lines that have one, which are few.
 #pragma once
 
 #include <QByteArray>
@@ -9,8 +11,11 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
+
+struct libdeflate_compressor;
 
 namespace zuv::app {
 
@@ -25,34 +30,43 @@ struct LogPosition {
 };
 
 // A stretch of the log's UTF-8 text that any thread may read while the log
-// grows: it shares the blocks it lies in, and the log only ever writes
-// beyond it.
+// grows: it shares the compressed blocks it lies in, which never change, and
+// holds a copy of what lies in the block being filled.
 class LogBytes {
   public:
     [[nodiscard]] qsizetype size() const { return size_; }
-    // The stretch in one array.
+    // The stretch in one array, unpacked.
     [[nodiscard]] QByteArray joined() const;
 
   private:
     friend class LogLines;
-    std::vector<std::shared_ptr<const char[]>> blocks_;
-    qsizetype skipped_ = 0;  // of the first block
+    struct Piece {
+        std::shared_ptr<const QByteArray> data;
+        qsizetype plain_size = 0;  // of `data` unpacked; 0 when it is plain
+        qsizetype skip = 0;
+        qsizetype take = 0;
+    };
+    std::vector<Piece> pieces_;
     qsizetype size_ = 0;
 };
 
 class LogLines {
   public:
-    // Adds the lines of `utf8`, separated by '\n', all in `tone`; adds none
-    // when memory for them is refused (std::bad_alloc).
+    LogLines();
+    ~LogLines();
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+
+    // Adds the lines of `utf8`, separated by '\n', all in `tone`. When memory
+    // is refused (std::bad_alloc) the lines before the one it stopped at
+    // stay, and that one is not stored at all.
     void append(QByteArrayView utf8, Tone tone);
 
-    [[nodiscard]] qsizetype count() const { return ends_.size(); }
+    [[nodiscard]] qsizetype count() const { return count_; }
     [[nodiscard]] QString line(qsizetype index) const;
     // The length of line `index` in UTF-8 bytes.
-    [[nodiscard]] qsizetype line_size(qsizetype index) const {
-        return ends_.at(index) - byte_start(index);
-    }
-    [[nodiscard]] Tone tone(qsizetype index) const { return static_cast<Tone>(tones_.at(index)); }
+    [[nodiscard]] qsizetype line_size(qsizetype index) const;
+    [[nodiscard]] Tone tone(qsizetype index) const;
     // The end of the last line, or the start of an empty log.
     [[nodiscard]] LogPosition end() const;
 
@@ -66,27 +80,45 @@ class LogLines {
     [[nodiscard]] qsizetype offset_of(LogPosition position) const;
     // The place at `offset`, kept within the text.
     [[nodiscard]] LogPosition position_of(qsizetype offset) const;
-    [[nodiscard]] qsizetype length() const { return text_ends_.isEmpty() ? 0 : text_ends_.last(); }
+    [[nodiscard]] qsizetype length() const { return count_ == 0 ? 0 : units_ - 1; }
 
   private:
-    [[nodiscard]] qsizetype text_start(qsizetype index) const {
-        return index == 0 ? 0 : text_ends_.at(index - 1) + 1;
-    }
-    [[nodiscard]] qsizetype byte_start(qsizetype index) const {
-        return index == 0 ? 0 : ends_.at(index - 1) + 1;
-    }
-    // Where `position` lies in the bytes.
+    // A block's lines as plain bytes, with where each line starts in them
+    // and in the text; both lists end with the block's size.
+    struct Plain {
+        std::shared_ptr<QByteArray> bytes = std::make_shared<QByteArray>();
+        std::vector<qsizetype> starts{0};
+        std::vector<qsizetype> unit_starts{0};
+    };
+    // A full block, where it lies in the log.
+    struct Packed {
+        qsizetype first_line = 0;
+        qsizetype byte_start = 0;
+        qsizetype unit_start = 0;
+        std::shared_ptr<const QByteArray> data;
+        qsizetype plain_size = 0;
+    };
+    // The block holding line `index`: in `packed_`, or packed_.size() for
+    // the open one.
+    [[nodiscard]] std::size_t block_of_line(qsizetype index) const;
+    [[nodiscard]] const Plain& plain(std::size_t block) const;
+    [[nodiscard]] qsizetype first_line(std::size_t block) const;
+    [[nodiscard]] qsizetype byte_start(std::size_t block) const;
+    [[nodiscard]] qsizetype unit_start(std::size_t block) const;
+    // Where `position` lies in the bytes of the whole text.
     [[nodiscard]] qsizetype byte_of(LogPosition position) const;
-    // The bytes from `begin` to `end`.
-    [[nodiscard]] LogBytes between(qsizetype begin, qsizetype end) const;
-    void append_lines(QByteArrayView utf8, Tone tone);
-    void put(QByteArrayView bytes);
+    void append_line(QByteArrayView line, Tone tone);
+    void pack_open_block();
 
-    std::vector<std::shared_ptr<char[]>> blocks_;  // the text's bytes, each block full but the last
-    qsizetype size_ = 0;                           // bytes in the blocks
-    QList<qsizetype> ends_;                        // where each line ends in the bytes
-    QList<qsizetype> text_ends_;                   // where each line ends in the text
-    QByteArray tones_;                             // one Tone per line
+    std::vector<Packed> packed_;
+    Plain open_;
+    qsizetype count_ = 0;
+    qsizetype bytes_ = 0;              // in every block, each line's '\n' included
+    qsizetype units_ = 0;              // the same in UTF-16 units
+    std::map<qsizetype, Tone> tones_;  // of the lines that are not plain
+    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor_;
+    // The blocks unpacked last, for the lines in sight and screen readers.
+    mutable std::vector<std::pair<std::size_t, Plain>> unpacked_;
 };
 
 }  // namespace zuv::app

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -119,6 +120,44 @@ class LogPanelTest : public QObject {
   private slots:
     // Qt leaves its bridges to whoever calls this.
     void cleanupTestCase() { QAccessible::cleanup(); }
+
+    // Lines over many packed blocks, some beyond ASCII and one longer than a
+    // block, read back exactly: each line, its colour, any stretch of the
+    // text, and the offsets screen readers use, wherever a block ends.
+    void lines_read_back_across_packed_blocks() {
+        LogLines lines;
+        QStringList expected;
+        QList<Tone> tones;
+        for (int i = 0; i < 60'000; ++i) {
+            QString line = QStringLiteral("Chunk pattern %1, size %2").arg(i % 8).arg(i * 7);
+            if (i % 997 == 0) {
+                line += QStringLiteral(" é𝄞");
+            }
+            if (i == 30'000) {
+                line = QString(300'000, QLatin1Char('y'));
+            }
+            const Tone tone = i % 5000 == 1 ? Tone::Failure : Tone::Plain;
+            lines.append(line.toUtf8(), tone);
+            expected.append(line);
+            tones.append(tone);
+        }
+        const QString whole = expected.join(QLatin1Char('\n'));
+        QCOMPARE(lines.count(), expected.size());
+        QCOMPARE(lines.length(), whole.size());
+        for (qsizetype i = 0; i < expected.size(); i += 1 + i % 613) {
+            QCOMPARE(lines.line(i), expected.at(i));
+            QCOMPARE(lines.tone(i), tones.at(i));
+            QCOMPARE(lines.line_size(i), expected.at(i).toUtf8().size());
+        }
+        for (qsizetype offset = 0; offset < whole.size(); offset += 1 + offset % 50'021) {
+            const LogPosition at = lines.position_of(offset);
+            QCOMPARE(lines.offset_of(at), offset);
+            const qsizetype to = std::min(whole.size(), offset + 400'000);
+            QCOMPARE(lines.text(at, lines.position_of(to)), whole.mid(offset, to - offset));
+        }
+        QCOMPARE(lines.text({}, lines.end()), whole);
+        QCOMPARE(QString::fromUtf8(lines.bytes(lines.end(), {}).joined()), whole);
+    }
 
     // Thousands of writes, as a fast run makes them, reach a screen reader
     // as a few events a second, each no longer than anyone listens to, and

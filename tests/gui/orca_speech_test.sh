@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Listens to the real program through Orca: restores a sample archive and then
 # a corrupt one, driven by key presses, and checks that what Orca hands to the
-# speech synthesizer includes each run's closing line.
+# speech synthesizer includes each run's closing line. Then, with every core
+# the test is given kept busy, a run of 5,000,000 records, a log line each:
+# its closing line must be spoken within half a second of the output being
+# put in place, and a key pressed meanwhile must be echoed.
 #
 #   orca_speech_test.sh PROGRAM SAMPLE_MAKER CONSOLE_RESTORER
 #
@@ -83,6 +86,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 touch "$spoken"
 
 "$sample_maker" "$work" >/dev/null
+"$sample_maker" "$work" 5000000 >/dev/null
 # A digest that no longer matches: the run fails at its first record.
 cp "$work/sample.zuv" "$work/corrupt.zuv"
 printf '\xff' | dd of="$work/corrupt.zuv" bs=1 seek=40 conv=notrunc status=none
@@ -134,14 +138,22 @@ poll 30 orca_ready || fail "Orca did not start"
 # Every key press passes through Orca before it reaches the program, so few
 # are pressed: the program starts in the work folder with the archive named
 # on its command line, and the paths typed are short.
-(cd "$work" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb \
-  exec "$program" sample.zuv >"$work/program.log" 2>&1) &
-pids+=($!)
-poll 30 find_window || fail "the window did not appear"
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
-# Orca has taken up the window once it reads its title.
+#
+# Starts the program with archive $1 in its field, and waits until Orca has
+# taken up its window and spoken $2.
+start_program() {
+  (cd "$work" && QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb \
+    exec "$program" "$1" >>"$work/program.log" 2>&1) &
+  program_pid=$!
+  pids+=("$program_pid")
+  poll 30 find_window || fail "the window did not appear"
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  poll 30 heard "$2" || fail "Orca did not read the window"
+}
 heard() { grep -aqF -- "$1" "$spoken"; }
-poll 30 heard "ZUV Decompressor" || fail "Orca did not read the window"
+# Orca echoes a key as a line of its own.
+echoed() { grep -aqxF -- "$1 " "$spoken"; }
+start_program sample.zuv "ZUV Decompressor"
 
 # Types $1 into the field that Alt+$2 leads to, replacing its text, and
 # presses Return there.
@@ -155,5 +167,51 @@ run_with restored o
 poll 60 heard "SUCCESS! Saved to: $work/restored.exe" || fail "the success was not spoken"
 run_with corrupt.zuv s
 poll 60 heard "$error_line" || fail "the failure was not spoken: $error_line"
+# A window of its own, the archive named on its command line: only the
+# output's four letters are typed, each echoed before the load begins.
+kill "$program_pid"
+wait "$program_pid" 2>/dev/null || true
+start_program many.zuv "many.zu"
+xdotool key alt+o
+xdotool type --delay 50 many
+poll 30 echoed y || fail "Orca did not echo the typing"
+errors_before=$(grep -ac keyEventError "$work/program.log" || true)
+# Busy loops on every core the test may use, for as long as the long run.
+load=()
+for ((i = 0; i < $(nproc); i++)); do
+  (while :; do :; done) &
+  load+=($!)
+done
+pids+=("${load[@]}")
+xdotool key Return
+# A key pressed during the run is echoed as any other.
+xdotool key shift
+# Times taken here, a few milliseconds apart: when the output stands, and
+# when its closing line has been spoken.
+success="SUCCESS! Saved to: $work/many.exe"
+deadline=$((SECONDS + 60))
+until [[ -e $work/many.exe ]]; do
+  ((SECONDS < deadline)) || fail "the long run did not put its output in place"
+  sleep 0.005
+done
+in_place=$EPOCHREALTIME
+until heard "$success"; do
+  ((SECONDS < deadline)) || fail "the long run's success was not spoken"
+  sleep 0.005
+done
+spoken_at=$EPOCHREALTIME
+kill "${load[@]}"
+delay_ms=$(((${spoken_at/./} - ${in_place/./}) / 1000))
+echo "The long run's success was spoken $delay_ms ms after its output was in place"
+((delay_ms <= 500)) || fail "the long run's success came $delay_ms ms after its output"
+echoed "left shift" || fail "the key pressed during the long run was not echoed"
+# Qt gives Orca a tenth of a second to answer each key event, which Orca may
+# miss on a machine this busy; the key still reaches the program, and Orca
+# echoes it. More misses than the two keys' presses and releases would be
+# the program's own events crowding the bus.
+errors=$(($(grep -ac keyEventError "$work/program.log" || true) - errors_before))
+echo "Key events Orca answered too late during the long run: $errors"
+((errors <= 4)) || fail "$errors key events during the long run went unanswered by Orca"
+
 echo "Spoken:"
 cat "$spoken"

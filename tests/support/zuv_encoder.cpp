@@ -219,6 +219,20 @@ Bytes build_archive(const std::vector<Record>& records, std::uint32_t original_s
     return out;
 }
 
+Bytes tiny_records_archive(std::uint32_t count) {
+    const Bytes plain = code_like_bytes(count);
+    Bytes out = bytes_of("ZUV");
+    put_u32(out, count);
+    for (const std::uint8_t byte : plain) {
+        const Record record = chunk(0, ByteView(&byte, 1));
+        out.push_back(record.pattern);
+        put_u32(out, 1);
+        out.insert(out.end(), record.hash.begin(), record.hash.end());
+        out.push_back(byte);
+    }
+    return out;
+}
+
 Bytes code_like_bytes(std::size_t size, std::uint32_t seed) {
     std::mt19937 rng(seed);
     Bytes out;

@@ -50,6 +50,11 @@ Record chunk(std::uint8_t pattern, ByteView plain);
 // sum of nothing (0) unless given.
 Bytes build_archive(const std::vector<Record>& records, std::uint32_t original_size = 0);
 
+// `count` stored records of one byte each, the bytes of code_like_bytes():
+// a log line apiece, as long runs log them. Built without a Record each, so
+// millions fit.
+Bytes tiny_records_archive(std::uint32_t count);
+
 // A deterministic mix of the byte patterns executables have: literal-heavy
 // runs, zero padding and FF FF pairs.
 Bytes code_like_bytes(std::size_t size, std::uint32_t seed = 1);
