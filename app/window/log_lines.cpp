@@ -20,6 +20,17 @@ constexpr std::size_t UNPACKED_KEPT = 4;
 // The fastest level: the text is a log, which packs well at any level.
 constexpr int PACK_LEVEL = 1;
 
+// Room for `more` elements, grown by doubling as appending would grow it:
+// taking it ahead must not make every line a copy of its whole block.
+template <class Container>
+void make_room(Container& container, std::size_t more) {
+    const auto needed = static_cast<std::size_t>(container.size()) + more;
+    const auto room = static_cast<std::size_t>(container.capacity());
+    if (room < needed) {
+        container.reserve(static_cast<decltype(container.capacity())>(std::max(needed, 2 * room)));
+    }
+}
+
 bool is_ascii(QByteArrayView utf8) {
     return std::all_of(utf8.begin(), utf8.end(),
                        [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
@@ -87,9 +98,9 @@ void LogLines::append(QByteArrayView utf8, Tone tone) {
 void LogLines::append_line(QByteArrayView line, Tone tone) {
     const qsizetype units = text_length(line) + 1;
     QByteArray& bytes = *open_.bytes;
-    bytes.reserve(bytes.size() + line.size() + 1);
-    open_.starts.reserve(open_.starts.size() + 1);
-    open_.unit_starts.reserve(open_.unit_starts.size() + 1);
+    make_room(bytes, static_cast<std::size_t>(line.size()) + 1);
+    make_room(open_.starts, 1);
+    make_room(open_.unit_starts, 1);
     if (tone != Tone::Plain) {
         tones_.emplace(count_, tone);
     }
@@ -117,8 +128,8 @@ void LogLines::pack_open_block() {
     auto packed = std::make_shared<const QByteArray>(std::move(data));
     // Room first: a block left open when memory is refused is still whole.
     Plain next;
-    packed_.reserve(packed_.size() + 1);
-    unpacked_.reserve(unpacked_.size() + 1);
+    make_room(packed_, 1);
+    make_room(unpacked_, 1);
     const qsizetype lines = static_cast<qsizetype>(open_.starts.size()) - 1;
     packed_.push_back({count_ - lines, bytes_ - plain.size(), units_ - open_.unit_starts.back(),
                        std::move(packed), plain.size()});
