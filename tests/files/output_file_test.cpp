@@ -40,7 +40,7 @@ using test::shown;
 
 constexpr uid_t NOBODY = 65534;
 
-// Writes `bytes` in pieces of several sizes, as the driver hands them over.
+// Writes `bytes` in pieces of several sizes, as a run hands them over.
 void write_in_pieces(OutputFile& out, ByteView bytes) {
     std::size_t piece = 1;
     while (!bytes.empty()) {
