@@ -23,9 +23,9 @@ struct RunOptions {
     // while it waits) included: 1 runs on the calling thread alone, 0 means
     // one per core the process is given (run/given_cores.h). A count is
     // never cut to the cores, so tests reach every path on any machine;
-    // only the run's memory budget starts fewer (run/slot_plan.h,
-    // run/thread_room.h). Any count gives the same output, log lines and
-    // errors.
+    // fewer start only where memory lacks (run/slot_plan.h,
+    // run/thread_room.h) or the system refuses a thread. Any count gives
+    // the same output, log lines and errors.
     unsigned threads = 0;
     std::uint64_t memory_limit = default_memory_limit();
     // The in-flight window: decoded bytes a batch of records may hold before
