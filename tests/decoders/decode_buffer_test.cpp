@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <new>
+
+#include "sanitizers.h"
 
 namespace zuv {
 namespace {
@@ -20,6 +24,31 @@ TEST(DecodeBuffer, AFullWindowDefersWhateverTheBlock) {
         EXPECT_THROW(buffer.grow(1), DeferToCommitter) << window;
         EXPECT_EQ(buffer.size(), window);
     }
+}
+
+// Bytes drained from a full window, dropped.
+class NoSink final : public ChunkSink {
+  public:
+    void take(ByteView /*bytes*/, std::uint64_t /*input_consumed*/) override {}
+    void mark() override {}
+    void drop_back_to_mark() override {}
+};
+
+// A batch's buffer leaves a chunk whose memory the system refuses to the
+// committing thread; the committing thread's own, which drains, has no one
+// to leave it to.
+TEST(DecodeBuffer, MemoryTheSystemRefusesDefersWithoutASinkAndFailsWithOne) {
+    if (test::UNDER_SANITIZER) {
+        GTEST_SKIP() << "A sanitizer stops at an allocation it cannot make";
+    }
+    constexpr std::size_t BEYOND_ANY_MACHINE = std::size_t{1} << 60;
+    // A window that holds the request, so that only the memory refuses it.
+    DecodeBuffer batch(2 * BEYOND_ANY_MACHINE);
+    EXPECT_THROW(batch.grow(BEYOND_ANY_MACHINE), DeferToCommitter);
+    NoSink sink;
+    DecodeBuffer large(2 * BEYOND_ANY_MACHINE);
+    large.drain_to(&sink);
+    EXPECT_THROW(large.grow(BEYOND_ANY_MACHINE), std::bad_alloc);
 }
 
 }  // namespace

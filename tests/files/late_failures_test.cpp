@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "commit_hook.h"
 #include "failed_calls.h"
-#include "files/commit_hook.h"
 #include "scratch_dir.h"
 #include "zuv/zuv.h"
 #include "zuv_encoder.h"
@@ -40,7 +40,7 @@ class LateFailuresTest : public ScratchDir {
         test::write_file(dir_ / "a.zuv", test::build_archive(records));
     }
     void TearDown() override {
-        set_commit_hook(nullptr);
+        test::set_commit_hook(nullptr);
         test::fail_no_call();
         ScratchDir::TearDown();
     }
@@ -60,7 +60,7 @@ TEST_F(LateFailuresTest, AFailedCloseLeavesTheNameAsItWas) {
     const Bytes old = test::bytes_of("the old file");
     const std::string error =
         "Cannot write '" + test::shown(dir_ / "out.exe") + "': Input/output error";
-    set_commit_hook(fail_close_at_commit);
+    test::set_commit_hook(fail_close_at_commit);
     for (const bool existed : {false, true}) {
         unsigned failed = 0;
         for (failing_close = 1; failing_close <= 8; ++failing_close) {

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "files/commit_hook.h"
+#include "commit_hook.h"
 #include "scratch_dir.h"
 #include "zuv/error.h"
 #include "zuv_encoder.h"
@@ -40,7 +40,7 @@ using test::shown;
 
 constexpr uid_t NOBODY = 65534;
 
-// Writes `bytes` in pieces of several sizes, as the driver hands them over.
+// Writes `bytes` in pieces of several sizes, as a run hands them over.
 void write_in_pieces(OutputFile& out, ByteView bytes) {
     std::size_t piece = 1;
     while (!bytes.empty()) {
@@ -403,12 +403,12 @@ TEST_F(OutputFileTest, ANameSwappedDuringTheRunSteersNothing) {
             if (c.when == When::before_writing) {
                 make_hostile_move();
             } else {
-                set_commit_hook(make_hostile_move);
+                test::set_commit_hook(make_hostile_move);
             }
             write_in_pieces(out, restored);
             out.commit();
         });
-        set_commit_hook(nullptr);
+        test::set_commit_hook(nullptr);
 
         EXPECT_EQ(error, c.lands_in == nullptr
                              ? cannot_write(target, "the file at this path changed during the run")

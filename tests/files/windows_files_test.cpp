@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "files/commit_hook.h"
+#include "commit_hook.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
 #include "scratch_dir.h"
@@ -172,9 +172,9 @@ TEST_F(WindowsFiles, ANameSwappedAtCommitIsRefusedAndTheFolderStaysPut) {
         fs::create_directory(sub);
         test::write_file(sub / "out.exe", some_bytes(100, 1));
         move_at_commit() = c.move;
-        set_commit_hook(make_move_at_commit);
+        test::set_commit_hook(make_move_at_commit);
         const std::string error = replace(sub / c.target, some_bytes(70000, 2));
-        set_commit_hook(nullptr);
+        test::set_commit_hook(nullptr);
         EXPECT_EQ(error, c.error.empty() ? "" : cannot_write(sub / c.target, c.error));
         EXPECT_EQ(test::read_file(sub / c.target),
                   c.error.empty() ? some_bytes(70000, 2) : some_bytes(10, 7));

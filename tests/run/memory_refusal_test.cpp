@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "refused_allocation.h"
+#include "run/restore.h"
 #include "scratch_dir.h"
 #include "zuv/zuv.h"
 #include "zuv_encoder.h"
@@ -159,6 +160,31 @@ TEST_F(MemoryRefusalTest, AnAddressSpaceLimitGivesTheSameOutcomeOnAnyNumberOfThr
         restored += alone == RESTORED ? 1 : 0;
     }
     EXPECT_GT(restored, 0U);
+}
+
+// A batch's buffer that the system cannot grow leaves its chunk to the
+// committing thread, as a full window does, rather than failing the run. In
+// a one-thread run of one chunk into memory reserved for it, the last large
+// allocation is the batch buffer's last growth; the committing thread then
+// decodes the chunk again in buffers of its own.
+TEST(RefusedBatchBuffer, LeavesItsChunkToTheCommittingThread) {
+    const Bytes zeros(std::size_t{3} << 20, 0x00);
+    const Bytes archive = test::build_archive({test::chunk(2, zeros)});
+    const InputFile input(archive);
+    const auto restore = [&] {
+        Bytes restored;
+        restored.reserve(zeros.size());
+        MemorySink sink(restored);
+        restore_archive(input, sink, {}, {.threads = 1});
+        return restored;
+    };
+    test::refuse_large_allocation(0);
+    ASSERT_EQ(restore(), zeros);
+    const std::uint64_t asked = test::large_allocations();
+    test::refuse_large_allocation(asked);
+    EXPECT_EQ(restore(), zeros);
+    EXPECT_GT(test::large_allocations(), asked);
+    test::refuse_large_allocation(0);
 }
 
 }  // namespace

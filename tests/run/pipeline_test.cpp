@@ -4,16 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "decoders/decode_buffer.h"
-#include "run/large_chunk_writer.h"
 #include "run/restore.h"
 #include "run_outcome.h"
-#include "sanitizers.h"
 #include "zuv_encoder.h"
 
 namespace zuv {
@@ -133,28 +129,6 @@ TEST(Pipeline, ManySmallRecordsStayInOrder) {
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.output, expected);
     EXPECT_EQ(outcome.log.size(), 5001U);
-}
-
-// A batch's buffer that the system cannot grow leaves its chunk to the
-// committing thread, as a full window does, rather than failing the run;
-// the committing thread's own buffer has no one to leave it to.
-TEST(Pipeline, ABufferThatCannotGrowLeavesItsChunkToTheCommitter) {
-    if (test::UNDER_SANITIZER) {
-        GTEST_SKIP() << "A sanitizer stops at an allocation it cannot make";
-    }
-    constexpr std::size_t BEYOND_ANY_MACHINE = std::size_t{1} << 60;
-    // A window that holds the request, so that only the memory refuses it.
-    DecodeBuffer batch(2 * BEYOND_ANY_MACHINE);
-    EXPECT_THROW(batch.grow(BEYOND_ANY_MACHINE), DeferToCommitter);
-
-    Bytes restored;
-    MemorySink sink(restored);
-    const RunHooks hooks;
-    RunProgress progress(hooks, 0);
-    LargeChunkWriter writer(sink, progress);
-    DecodeBuffer large(DEFAULT_WINDOW);
-    large.drain_to(&writer);
-    EXPECT_THROW(large.grow(BEYOND_ANY_MACHINE), std::bad_alloc);
 }
 
 // The first write waits for the first batch alone, so the first batches are

@@ -39,7 +39,8 @@ using ProgressSink = std::function<void(const Progress& progress)>;
 struct RunHooks {
     ProgressSink progress;
     // Set from any thread to stop the run: it ends within a fraction of a
-    // second with CancelledError, and the output path is left untouched.
+    // second with CancelledError, and a regular file at the output path is
+    // left untouched (a device or a pipe keeps what its second pass wrote).
     const std::atomic<bool>* cancel = nullptr;
     // Called on the calling thread once every chunk has passed, just before
     // the output is put in place. The cancel flag is read once more after it
@@ -52,9 +53,13 @@ struct RunHooks {
 };
 
 // Restores the archive at `in_path` into `out_path`, logging progress to
-// `log`. Throws Error on any failure; the file at `out_path` is replaced only
-// once every chunk has decoded and passed its check, and never left half
-// written. Holds no state between calls.
+// `log`. Throws Error on any failure. A regular file at `out_path` (or none)
+// is replaced only once every chunk has decoded and passed its check, and
+// never left half written. A device or a pipe there is written as it
+// stands, in a second pass after a first has checked every chunk: nothing
+// reaches it before then, and a failure in the second pass (a write, an
+// archive changed meanwhile) leaves what that pass wrote. Holds no state
+// between calls.
 void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem::path& out_path,
                     const LogSink& log, const RunHooks& hooks = {});
 

@@ -17,7 +17,9 @@ namespace zuv {
 // pipeline decode a batch of chunks into one buffer.
 using ChunkDecoder = void (*)(ByteView comp, DecodeBuffer& out, DecoderContext& ctx);
 
-// Stored bytes: the chunk is the payload.
+// Stored bytes: the chunk is the payload. A run never calls these (see
+// PatternEntry::stored); they serve what decodes a payload on its own:
+// tests, fuzz targets and benchmarks.
 void decode_pattern0_raw(ByteView comp, DecodeBuffer& out, DecoderContext& ctx);
 void decode_pattern5_literal(ByteView comp, DecodeBuffer& out, DecoderContext& ctx);
 // Prefix bit code: zero runs, FF FF pairs, table bytes and plain bytes.
@@ -44,8 +46,9 @@ void decode_pattern4_lzma_pieces(PayloadPieces& payload, DecodeBuffer& out, Deco
 struct PatternEntry {
     ChunkDecoder decode = nullptr;  // nullptr: the identifier has no decoder
     PiecesDecoder decode_pieces = nullptr;
-    // The chunk is the payload itself: one too large for the window is read
-    // from the archive straight into the output.
+    // The chunk is the payload itself, so a run skips `decode`: it checks and
+    // writes the payload where it was read into the batch, and reads one too
+    // large for the window from the archive straight into the output.
     bool stored = false;
 };
 

@@ -1,23 +1,9 @@
+// Alone in its file: a test program's own definition must leave this object
+// out of the link.
 #include "files/commit_hook.h"
 
-#include <atomic>
-
 namespace zuv {
-namespace {
 
-std::atomic<CommitHook>& hook() {
-    static std::atomic<CommitHook> installed{nullptr};
-    return installed;
-}
-
-}  // namespace
-
-void set_commit_hook(CommitHook hook_to_run) { hook().store(hook_to_run); }
-
-void run_commit_hook() {
-    if (const CommitHook installed = hook().load()) {
-        installed();
-    }
-}
+void run_commit_hook() {}
 
 }  // namespace zuv

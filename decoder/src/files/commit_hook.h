@@ -1,14 +1,13 @@
-// A way in for tests at the moment a hostile user would aim for: the output
-// file's commit calls the hook once the bytes are written, just before it
-// turns to the output's folder and name again. Unset in every real run.
+// The moment a hostile user would aim for: the output file's commit calls
+// run_commit_hook() once the bytes are written, just before it turns to the
+// output's folder and name again. The library's does nothing; a test
+// program that links a definition of its own (tests/support/commit_hook.cpp)
+// gets that one instead, as the linker takes no archive member for a symbol
+// the program defines already.
 #pragma once
 
 namespace zuv {
 
-using CommitHook = void (*)();
-
-// Sets the hook (null unsets it) for every later commit in the process.
-void set_commit_hook(CommitHook hook);
 void run_commit_hook();
 
 }  // namespace zuv

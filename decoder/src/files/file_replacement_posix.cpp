@@ -28,7 +28,7 @@
 // - A hard-linked target: the rename gives the new file to the target's name
 //   only, and the file's other names keep the old content. Writing into the
 //   shared file instead would leave every name half written after a failure.
-// - A FIFO or a device is written directly. The driver writes nothing until
+// - A FIFO or a device is written directly. The run writes nothing until
 //   every chunk has passed its check, so a FIFO is opened only at the first
 //   write (or at commit); a program that reads is then waited for up to
 //   READER_WAIT, and a pipe nobody reads fails plainly instead of holding the

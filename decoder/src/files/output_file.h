@@ -32,8 +32,8 @@ class OutputFile {
     ~OutputFile();
 
     // True for a target that is no regular file (a FIFO, a device, NUL):
-    // it is written directly, so the driver checks every chunk in a first
-    // run that writes nothing, and writes in a second.
+    // it is written directly, so the run (run/checked_output.h) checks every
+    // chunk in a first pass that writes nothing, and writes in a second.
     [[nodiscard]] bool writes_directly() const;
 
     // Appends `bytes`. Does nothing once a failure has been seen.

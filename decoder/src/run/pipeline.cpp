@@ -17,9 +17,10 @@
 //   whatever happens to the archive during the run, what is written is what
 //   was checked.
 // - The slots, each a window of decoded bytes with its input, are one
-//   budget for the run, not a number per thread (slot_plan.h), so memory is
-//   bounded by SLOT_BUDGET and one large chunk's window whatever the output
-//   and the number of cores.
+//   budget for the run with the threads' states (slot_plan.h), so memory
+//   is bounded by run_budget(), or one thread's two slots of the least
+//   window where that is more, and one large chunk's window, whatever the
+//   output and the number of cores.
 // - Only the calling thread logs and writes, in record order, so the sink
 //   and the output see exactly what a one-thread run gives them; a record's
 //   error is the same whichever thread met it, as every thread runs the same

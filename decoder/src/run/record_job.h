@@ -13,14 +13,16 @@
 // A record's states, and the only thread that may change each:
 //
 //   Cut ──► Decoded ──► Checked ──► Committed
-//    │                                  ▲
-//    ├──► Large ────────────────────────┘
-//    └──► Failed
+//    │         │                        ▲
+//    │         ▼                        │
+//    ├──► Failed                        │
+//    └──► Large ────────────────────────┘
 //
 // - Cut, Large or Failed: set by the cutting thread, under the pipeline's
 //   mutex (cut_batch). Large: the payload stays in the archive, to be read
-//   when its turn comes (it is big, or the batch could not get room for it). Failed: the record has
-//   no decoder, or its payload could not be read.
+//   when its turn comes (it is big, or the batch could not get room for
+//   it). Failed: the record has no decoder, or its payload could not be
+//   read.
 // - Cut → Decoded → Checked, Cut → Large, Cut or Decoded → Failed: the
 //   decoding thread that holds the batch (decode_batch). Decoded: its chunk
 //   lies in the batch's `decoded` (a stored chunk: its payload, in the
@@ -31,13 +33,16 @@
 //   Failed: the batch's failure belongs to it.
 // - Checked or Large → Committed: the committing thread (Committer::commit),
 //   which decodes a Large chunk itself through a LargeChunkWriter, checking
-//   it as it writes it. A record still Cut there was left by a cancel.
+//   it as it writes it; a Large chunk that fails there throws its error
+//   and stays Large. A record still Cut there was left by a cancel.
 //
 // A batch goes from one thread to the next through the pipeline's mutex
-// (Batch::done), so no two threads change a batch at once. The one read
-// across is the header of a batch's first record, which no one changes
-// after the cut: the committing thread logs its line while the batch is
-// still being decoded, as soon as every earlier record has committed.
+// (Batch::done), so no two threads change its records at once. One field
+// and one read cross: while the batch is still being decoded, the
+// committing thread logs its first record's line as soon as every earlier
+// record has committed, reading that record's header, which no one changes
+// after the cut, and setting first_line_logged, which no other thread
+// touches.
 #pragma once
 
 #include <cstddef>

@@ -49,7 +49,8 @@ class RecordReader {
     // could take twice the memory.
     void read_into(Bytes& buffer, std::size_t ahead, std::size_t most);
 
-    // Room a buffer read into for `most` bytes takes: the header read past them.
+    // Room a buffer read into for `most` bytes takes: the HEADER_PEEK read
+    // past them.
     static std::size_t room_for(std::size_t most);
     // The position has passed the lent buffer's first read: records cut
     // before this point needed no read of their own.
@@ -92,7 +93,7 @@ class RecordReader {
     std::uint64_t buffer_start_ = 0;    // where the buffer's bytes begin in the archive
     std::uint64_t first_read_end_ = 0;  // of the lent buffer
     std::size_t ahead_;                 // bytes a fresh buffer is read ahead of where it is needed
-    // Read only a header's worth ahead next time: after a large payload, and
+    // Read only HEADER_PEEK (4 KiB) ahead next time: after a large payload, and
     // for the archive's header, whose records are read into the batches'
     // buffers.
     bool peek_next_ = true;

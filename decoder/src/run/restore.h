@@ -21,9 +21,11 @@ namespace zuv {
 struct RunOptions {
     // Threads of the run, the calling thread (which commits, and decodes
     // while it waits) included: 1 runs on the calling thread alone, 0 means
-    // one per core the process is given (run/given_cores.h); a count is
-    // taken as it is, so tests reach every path on any machine. Any count
-    // gives the same output, log lines and errors.
+    // one per core the process is given (run/given_cores.h). A count is
+    // never cut to the cores, so tests reach every path on any machine;
+    // fewer start only where memory lacks (run/slot_plan.h,
+    // run/thread_room.h) or the system refuses a thread. Any count gives
+    // the same output, log lines and errors.
     unsigned threads = 0;
     std::uint64_t memory_limit = default_memory_limit();
     // The in-flight window: decoded bytes a batch of records may hold before
@@ -48,8 +50,8 @@ std::uint32_t read_archive_header(RecordReader& reader);
 
 // Logs "Original size" and every record's line, decodes and checks every
 // chunk and hands the restored bytes to `sink` in order. Throws Error for
-// the first failure in record order; a failure to write is left in the
-// OutputFile for its commit().
+// the first failure in record order; a write the sink cannot make throws
+// at once (FileSink), ahead of any later record's failure.
 void restore_archive(const InputFile& archive, RestoreSink& sink, const LogSink& log,
                      const RunOptions& options = {});
 
