@@ -2,6 +2,8 @@
 // same path checks, ".exe" rule and lines, each printed as the log panel
 // shows it; and the console's own ways in: testing, listing, restoring to
 // standard output or from standard input, several archives at once.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,6 +35,18 @@ using namespace zuv::app;
 
 // The archive operand that reads standard input.
 constexpr std::string_view STANDARD_INPUT = "-";
+
+// --help or --version: an answer that cannot be printed fails the call, and
+// says so where it still can.
+int answer(std::string_view what, const std::string& text) {
+    errno = 0;
+    if (write_line(stdout, text) && std::fflush(stdout) == 0) {
+        return 0;
+    }
+    write_line(stderr, "zuv-restore: cannot print the " + std::string(what) + ": " +
+                           std::strerror(errno != 0 ? errno : EIO));
+    return EXIT_FILE;
+}
 
 int misuse(const std::string& problem) {
     write_line(stderr, "zuv-restore: " + problem);
@@ -102,12 +116,11 @@ class Session {
 
     // The two-operand form: ARCHIVE restored as OUTPUT.
     int restore(std::string_view typed_in, std::string_view typed_out) {
-        const Press press(
-            typed_in, typed_out,
-            {.relative_to_archive = false,
-             .to_path = path_of,
-             .standard_input = STANDARD_INPUT,
-             .outputs = Outputs::files_and_devices});
+        const Press press(typed_in, typed_out,
+                          {.relative_to_archive = false,
+                           .to_path = path_of,
+                           .standard_input = STANDARD_INPUT,
+                           .outputs = Outputs::files_and_devices});
         if (const auto& refusal = press.refusal()) {
             return close(*refusal);
         }
@@ -246,8 +259,7 @@ int run(const std::vector<std::string>& arguments, std::optional<Session>& sessi
     }
     const Options& options = std::get<Options>(parsed);
     if (options.help || options.version) {
-        write_line(stdout, options.help ? help_text() : version_line());
-        return 0;
+        return options.help ? answer("help", help_text()) : answer("version", version_line());
     }
     if (const auto problem = problem_of(options)) {
         return misuse(*problem);
