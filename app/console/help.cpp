@@ -44,7 +44,8 @@ std::string help_text() {
            "  3  a file cannot be read or written, a path is refused, or OUTPUT exists\n"
            "     and --force was not given\n"
            "  4  no space is left for OUTPUT (a full disk or a file-size limit)\n"
-           "  5  not enough memory\n" +
+           "  5  not enough memory\n"
+           "\n" +
            std::string(interruption_help());
 }
 

@@ -101,6 +101,8 @@ TEST_F(Options, EachOptionDoesWhatItsHelpSays) {
                  EXPECT_NE(r.out.find(option), std::string::npos) << option;
              }
              EXPECT_NE(r.out.find("Exit status"), std::string::npos);
+             // What a stop does is a paragraph of its own, not one more status.
+             EXPECT_NE(r.out.find("\n\nInterrupted ("), std::string::npos) << r.out;
          }},
         {"-t on a good archive",
          {"-t", "good.zuv"},
