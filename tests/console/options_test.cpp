@@ -231,6 +231,11 @@ TEST_F(Options, EachOptionDoesWhatItsHelpSays) {
          with({"good.exe"}),
          [](const auto& r, const auto&) { EXPECT_EQ(r.out, "ERROR: Chunk hash mismatch\n"); }},
         {"--threads", {"--threads=1", "-t", "good.zuv"}, 0, archives, {}},
+        {"a long option shortened",
+         {"--std", "good.zuv", "--thr", "1"},
+         0,
+         archives,
+         [&](const auto& r, const auto&) { EXPECT_EQ(r.out, plain_text_); }},
     };
     const fs::path folder = work_ / "case";
     for (const Case& c : cases) {
@@ -277,6 +282,7 @@ TEST_F(Options, MisuseWritesNothingAndPointsToTheHelp) {
         {},
         {"-q"},
         {"--keep", "good.zuv"},
+        {"--ver", "good.zuv"},
         {"good.zuv", "-x"},
         {"--force=yes", "good.zuv"},
         {"--threads"},
