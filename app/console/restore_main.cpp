@@ -2,6 +2,7 @@
 // same path checks, ".exe" rule and lines, each printed as the log panel
 // shows it; and the console's own ways in: testing, listing, restoring to
 // standard output or from standard input, several archives at once.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -240,6 +241,12 @@ std::optional<std::string> problem_of(const Options& options) {
     }
     if (options.folder && options.mode != Mode::restore) {
         return "option -o cannot be combined with -c, -l or -t";
+    }
+    // As the peers refuse: no one types an archive, and the call would only
+    // wait.
+    if (std::ranges::find(options.operands, STANDARD_INPUT) != options.operands.end() &&
+        is_terminal(stdin)) {
+        return "standard input is a terminal, not an archive";
     }
     return std::nullopt;
 }

@@ -71,7 +71,8 @@ TEST_F(Options, EachOptionDoesWhatItsHelpSays) {
         // Checks the outputs and the folder.
         std::function<void(const test::CommandResult&, const fs::path&)> check;
         std::function<void(const fs::path&)> before = {};
-        const char* input = "";  // a file of the folder read as standard input
+        // A file of the folder (or an absolute path) read as standard input.
+        const char* input = "";
     };
     const auto file_of = [](const fs::path& folder, const char* name) {
         return test::file_text(folder / name);
@@ -163,6 +164,16 @@ TEST_F(Options, EachOptionDoesWhatItsHelpSays) {
          [&](const auto& r, const auto&) { EXPECT_EQ(r.out, plain_text_); },
          {},
          "good.zuv"},
+        {"- from a terminal is refused",
+         {"-t", "-"},
+         2,
+         archives,
+         [](const auto& r, const auto&) {
+             EXPECT_EQ(r.err,
+                       "zuv-restore: standard input is a terminal, not an archive\n" + TRY_HELP);
+         },
+         {},
+         "/dev/ptmx"},
         {"- restored as OUTPUT",
          {"-", "restored"},
          0,
