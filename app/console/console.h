@@ -30,6 +30,9 @@ std::string_view interruption_help();
 // Whether `stream` (stdout or stderr) is a terminal, a console on Windows.
 bool is_terminal(std::FILE* stream);
 
+// Whether standard input is a terminal, a console on Windows.
+bool standard_input_is_terminal();
+
 // Writes `text` and a line break to `stream` (stdout or stderr). A terminal
 // shows each line at once; into a file, a pipe or a device that is no
 // terminal (NUL) the lines are buffered until the stream is flushed, since a

@@ -16,6 +16,8 @@ std::filesystem::path standard_input_path() { return "/dev/stdin"; }
 
 bool is_terminal(std::FILE* stream) { return ::isatty(fileno(stream)) == 1; }
 
+bool standard_input_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }
+
 void write_to_terminal(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
     std::fflush(stream);

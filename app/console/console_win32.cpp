@@ -108,6 +108,8 @@ bool is_terminal(std::FILE* stream) {
     return stream == stderr ? stderr_is_console() : stdout_is_console();
 }
 
+bool standard_input_is_terminal() { return is_console(STD_INPUT_HANDLE); }
+
 void write_to_terminal(std::FILE* stream, std::string_view text) {
     const std::wstring wide = to_wide(text);
     DWORD written = 0;

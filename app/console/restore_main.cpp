@@ -245,7 +245,7 @@ std::optional<std::string> problem_of(const Options& options) {
     // As the peers refuse: no one types an archive, and the call would only
     // wait.
     if (std::ranges::find(options.operands, STANDARD_INPUT) != options.operands.end() &&
-        is_terminal(stdin)) {
+        standard_input_is_terminal()) {
         return "standard input is a terminal, not an archive";
     }
     return std::nullopt;
