@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> found;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-        found.push_back(fs::relative(entry.path(), folder).string());
+        // Lexically: a link is listed under its own name.
+        found.push_back(entry.path().lexically_relative(folder).string());
     }
     std::ranges::sort(found);
     return found;
@@ -206,6 +207,28 @@ TEST_F(Options, EachOptionDoesWhatItsHelpSays) {
          },
          [](const fs::path& folder) {
              ASSERT_TRUE(test::write_file(folder / "good.exe", test::bytes_of("old")));
+         }},
+        // Even with --force: the archive would be replaced by what it holds.
+        {"an output that leads to the archive is refused",
+         {"-f", "good.zuv"},
+         3,
+         with({"good.exe"}),
+         [&](const auto& r, const fs::path& folder) {
+             EXPECT_EQ(r.out, "ERROR: Cannot write '" +
+                                  (fs::canonical(folder) / "good.exe").string() +
+                                  "': it is the archive itself\n");
+             EXPECT_EQ(test::read_file(folder / "good.zuv"), good_);
+         },
+         [](const fs::path& folder) { fs::create_symlink("good.zuv", folder / "good.exe"); }},
+        {"an OUTPUT that is the archive is refused",
+         {"-f", "good.zuv", "same"},
+         3,
+         with({"same.exe"}),
+         [&](const auto&, const fs::path& folder) {
+             EXPECT_EQ(test::read_file(folder / "good.zuv"), good_);
+         },
+         [](const fs::path& folder) {
+             fs::create_hard_link(folder / "good.zuv", folder / "same.exe");
          }},
         {"several archives into a folder",
          {"-o", "out", "good.zuv", "three.zuv"},
