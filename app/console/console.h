@@ -4,6 +4,7 @@
 // need not be UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -29,6 +30,13 @@ std::string_view interruption_help();
 
 // Whether `stream` (stdout or stderr) is a terminal, a console on Windows.
 bool is_terminal(std::FILE* stream);
+
+// Whether standard input is a terminal, a console on Windows.
+bool standard_input_is_terminal();
+
+// How many columns the terminal `stream` (stdout or stderr) shows, read
+// anew each call since a window can be resized; 0 when unknown.
+std::size_t terminal_columns(std::FILE* stream);
 
 // Writes `text` and a line break to `stream` (stdout or stderr). A terminal
 // shows each line at once; into a file, a pipe or a device that is no

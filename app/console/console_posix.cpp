@@ -1,4 +1,5 @@
 #include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,13 @@ std::filesystem::path path_argument(std::string_view argument) { return {std::st
 std::filesystem::path standard_input_path() { return "/dev/stdin"; }
 
 bool is_terminal(std::FILE* stream) { return ::isatty(fileno(stream)) == 1; }
+
+bool standard_input_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }
+
+std::size_t terminal_columns(std::FILE* stream) {
+    winsize size{};
+    return ::ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
 
 void write_to_terminal(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);

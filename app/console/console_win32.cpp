@@ -108,6 +108,17 @@ bool is_terminal(std::FILE* stream) {
     return stream == stderr ? stderr_is_console() : stdout_is_console();
 }
 
+bool standard_input_is_terminal() { return is_console(STD_INPUT_HANDLE); }
+
+std::size_t terminal_columns(std::FILE* stream) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(
+            GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE), &info) == 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
 void write_to_terminal(std::FILE* stream, std::string_view text) {
     const std::wstring wide = to_wide(text);
     DWORD written = 0;

@@ -16,7 +16,8 @@ std::string help_text() {
            "is an archive, restored beside it (or into the folder -o names) under its\n"
            "name with \".zuv\" replaced by \".exe\", one after another. ARCHIVE '-' reads\n"
            "standard input. Options may stand before or after the operands; '--' ends\n"
-           "them. Prints the run's log lines on standard output.\n"
+           "them; a long option may be shortened to a start no other one shares. Prints\n"
+           "the run's log lines on standard output.\n"
            "\n"
            "  -t, --test            decode and check every chunk, write nothing\n"
            "  -l, --list            list the records from their headers: number, offset,\n"
@@ -44,7 +45,8 @@ std::string help_text() {
            "  3  a file cannot be read or written, a path is refused, or OUTPUT exists\n"
            "     and --force was not given\n"
            "  4  no space is left for OUTPUT (a full disk or a file-size limit)\n"
-           "  5  not enough memory\n" +
+           "  5  not enough memory\n"
+           "\n" +
            std::string(interruption_help());
 }
 

@@ -86,10 +86,11 @@ class Parser {
     std::optional<Misuse> long_option(const std::string& argument) {
         const std::size_t equals = argument.find('=');
         const std::string name = argument.substr(2, equals - 2);
-        const Spec* spec = find_spec([&](const Spec& s) { return s.long_name == name; });
-        if (spec == nullptr) {
-            return Misuse{"unknown option '--" + name + "'"};
+        const auto found = find_long(name);
+        if (const auto* misuse = std::get_if<Misuse>(&found)) {
+            return *misuse;
         }
+        const Spec* spec = std::get<const Spec*>(found);
         if (equals == std::string::npos) {
             return take(*spec, true, std::nullopt);
         }
@@ -97,6 +98,31 @@ class Parser {
             return Misuse{"option '--" + name + "' takes no value"};
         }
         return take(*spec, true, argument.substr(equals + 1));
+    }
+
+    // `name` in full or, as getopt_long takes it, the start of one name
+    // alone ("--std" for "--stdout").
+    static std::variant<const Spec*, Misuse> find_long(const std::string& name) {
+        if (const Spec* exact = find_spec([&](const Spec& s) { return s.long_name == name; })) {
+            return exact;
+        }
+        std::vector<const Spec*> starting;
+        for (const Spec& spec : SPECS) {
+            if (!name.empty() && spec.long_name.starts_with(name)) {
+                starting.push_back(&spec);
+            }
+        }
+        if (starting.empty()) {
+            return Misuse{"unknown option '--" + name + "'"};
+        }
+        if (starting.size() == 1) {
+            return starting.front();
+        }
+        std::string names;
+        for (const Spec* spec : starting) {
+            names += (names.empty() ? "--" : ", --") + std::string(spec->long_name);
+        }
+        return Misuse{"option '--" + name + "' is ambiguous: " + names};
     }
 
     // "-abc", of which the first option that takes a value takes the rest

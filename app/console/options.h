@@ -1,6 +1,7 @@
 // zuv-restore's command line: options before, between or after the
-// operands, bundled short options ("-lv"), "--name=value", and "--" ending
-// the options.
+// operands, bundled short options ("-lv"), "--name=value", a long name
+// shortened to a start no other shares ("--std"), and "--" ending the
+// options.
 #pragma once
 
 #include <cstdint>

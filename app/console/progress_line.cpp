@@ -28,6 +28,12 @@ void ProgressLine::show(const Progress& progress) {
     if (shown_ > line.size() - 1) {
         line.append(shown_ - (line.size() - 1), ' ');
     }
+    // A line as wide as the terminal would wrap, and "\r" would bring back
+    // only its last row: every redraw would leave a row behind.
+    const std::size_t columns = terminal_columns(terminal_);
+    if (columns > 1 && line.size() > columns) {
+        line.resize(columns);  // "\r" and columns - 1 characters
+    }
     write_to_terminal(terminal_, line);
     shown_ = line.size() - 1;
 }

@@ -2,6 +2,9 @@
 // same path checks, ".exe" rule and lines, each printed as the log panel
 // shows it; and the console's own ways in: testing, listing, restoring to
 // standard output or from standard input, several archives at once.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,6 +37,18 @@ using namespace zuv::app;
 // The archive operand that reads standard input.
 constexpr std::string_view STANDARD_INPUT = "-";
 
+// --help or --version: an answer that cannot be printed fails the call, and
+// says so where it still can.
+int answer(std::string_view what, const std::string& text) {
+    errno = 0;
+    if (write_line(stdout, text) && std::fflush(stdout) == 0) {
+        return 0;
+    }
+    write_line(stderr, "zuv-restore: cannot print the " + std::string(what) + ": " +
+                           std::strerror(errno != 0 ? errno : EIO));
+    return EXIT_FILE;
+}
+
 int misuse(const std::string& problem) {
     write_line(stderr, "zuv-restore: " + problem);
     write_line(stderr, "Try 'zuv-restore --help'.");
@@ -55,6 +70,18 @@ bool replaces_a_file(std::string_view path) {
     try {
         std::error_code unknown;
         return std::filesystem::is_regular_file(path_argument(path), unknown);
+    } catch (const zuv::Error&) {
+        return false;  // a path no file can have: the run reports it
+    }
+}
+
+// Whether `output` is the archive's own file under another name (a link to
+// it): replacing it would destroy the archive being restored.
+bool is_the_archive(std::string_view archive, std::string_view output) {
+    try {
+        std::error_code unknown;
+        return std::filesystem::equivalent(path_of(without_quotes(archive)), path_argument(output),
+                                           unknown);
     } catch (const zuv::Error&) {
         return false;  // a path no file can have: the run reports it
     }
@@ -102,18 +129,22 @@ class Session {
 
     // The two-operand form: ARCHIVE restored as OUTPUT.
     int restore(std::string_view typed_in, std::string_view typed_out) {
-        const Press press(
-            typed_in, typed_out,
-            {.relative_to_archive = false,
-             .to_path = path_of,
-             .standard_input = STANDARD_INPUT,
-             .outputs = Outputs::files_and_devices});
+        const Press press(typed_in, typed_out,
+                          {.relative_to_archive = false,
+                           .to_path = path_of,
+                           .standard_input = STANDARD_INPUT,
+                           .outputs = Outputs::files_and_devices});
         if (const auto& refusal = press.refusal()) {
             return close(*refusal);
         }
         if (is_standard_output(path_of(press.out_path()))) {
             transcript_.error(
                 error_line("Cannot write '" + press.out_path() + "': the log is printed there"));
+            return EXIT_FILE;
+        }
+        if (is_the_archive(typed_in, press.out_path())) {
+            transcript_.error(
+                error_line("Cannot write '" + press.out_path() + "': it is the archive itself"));
             return EXIT_FILE;
         }
         if (!options_.force && replaces_a_file(press.out_path())) {
@@ -228,6 +259,12 @@ std::optional<std::string> problem_of(const Options& options) {
     if (options.folder && options.mode != Mode::restore) {
         return "option -o cannot be combined with -c, -l or -t";
     }
+    // As the peers refuse: no one types an archive, and the call would only
+    // wait.
+    if (std::ranges::find(options.operands, STANDARD_INPUT) != options.operands.end() &&
+        standard_input_is_terminal()) {
+        return "standard input is a terminal, not an archive";
+    }
     return std::nullopt;
 }
 
@@ -246,8 +283,7 @@ int run(const std::vector<std::string>& arguments, std::optional<Session>& sessi
     }
     const Options& options = std::get<Options>(parsed);
     if (options.help || options.version) {
-        write_line(stdout, options.help ? help_text() : version_line());
-        return 0;
+        return options.help ? answer("help", help_text()) : answer("version", version_line());
     }
     if (const auto problem = problem_of(options)) {
         return misuse(*problem);

@@ -1,8 +1,12 @@
 // The console restorer in the middle of a long run, a 16 GiB chunk. Into a
 // pipe it buffers its lines, yet a line must not wait for the end of the
-// run; and a signal that asks it to stop cancels the run cleanly.
+// run; a signal that asks it to stop cancels the run cleanly; and its
+// progress line fits the terminal it is drawn on.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -75,6 +79,71 @@ TEST_F(LongRun, AStopSignalCancelsTheRunAndLeavesNoTemporaryFile) {
                   std::string::npos)
             << printed;
         EXPECT_EQ(names(), std::vector<std::string>{"huge.zuv"});
+    }
+}
+
+// Everything `terminal` gives within `limit`, or until the other side has
+// closed.
+std::string read_for(int terminal, std::chrono::steady_clock::duration limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::string got;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{terminal, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+            return got;
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+        if (n <= 0) {
+            return got;
+        }
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+// On a terminal narrower than the line, a line as wide would wrap, and each
+// redraw would leave a row behind: it is cut to one column less than the
+// terminal has. A wide terminal shows it whole.
+TEST_F(LongRun, TheProgressLineFitsItsTerminal) {
+    for (const std::size_t columns : {30U, 200U}) {
+        SCOPED_TRACE(columns);
+        int terminal = -1;
+        int child_side = -1;
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = static_cast<unsigned short>(columns);
+        if (::openpty(&terminal, &child_side, nullptr, nullptr, &size) != 0) {
+            GTEST_SKIP() << "no terminal to draw on";
+        }
+        test::RestorerChild restorer(ZUV_RESTORE_PROGRAM, work_ / "huge.zuv", work_ / "huge.exe",
+                                     [&] {
+                                         ::dup2(child_side, STDERR_FILENO);
+                                         ::close(child_side);
+                                         ::close(terminal);
+                                     });
+        ::close(child_side);
+        restorer.read_until("Chunk pattern 1", LINE_DEADLINE);
+        // A few redraws come within a second.
+        std::string drawn = read_for(terminal, std::chrono::seconds(1));
+        ::kill(restorer.pid(), SIGINT);
+        restorer.read_to_end(LINE_DEADLINE);
+        restorer.wait();
+        drawn += read_for(terminal, std::chrono::milliseconds(200));
+        ::close(terminal);
+        std::size_t lines = 0;
+        for (std::size_t start = 0; start < drawn.size();) {
+            const std::size_t end = std::min(drawn.find_first_of("\r\n", start), drawn.size());
+            const std::string shown = drawn.substr(start, end - start);
+            if (shown.find("MiB restored") != std::string::npos) {
+                ++lines;
+                EXPECT_LT(shown.size(), columns) << shown;
+                EXPECT_EQ(shown.find("MiB/s") != std::string::npos, columns == 200) << shown;
+            }
+            start = end + 1;
+        }
+        EXPECT_GT(lines, 0U) << drawn;
     }
 }
 

@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> found;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-        found.push_back(fs::relative(entry.path(), folder).string());
+        // Lexically: a link is listed under its own name.
+        found.push_back(entry.path().lexically_relative(folder).string());
     }
     std::ranges::sort(found);
     return found;
@@ -71,7 +72,8 @@ TEST_F(Options, EachOptionDoesWhatItsHelpSays) {
         // Checks the outputs and the folder.
         std::function<void(const test::CommandResult&, const fs::path&)> check;
         std::function<void(const fs::path&)> before = {};
-        const char* input = "";  // a file of the folder read as standard input
+        // A file of the folder (or an absolute path) read as standard input.
+        const char* input = "";
     };
     const auto file_of = [](const fs::path& folder, const char* name) {
         return test::file_text(folder / name);
@@ -101,6 +103,8 @@ TEST_F(Options, EachOptionDoesWhatItsHelpSays) {
                  EXPECT_NE(r.out.find(option), std::string::npos) << option;
              }
              EXPECT_NE(r.out.find("Exit status"), std::string::npos);
+             // What a stop does is a paragraph of its own, not one more status.
+             EXPECT_NE(r.out.find("\n\nInterrupted ("), std::string::npos) << r.out;
          }},
         {"-t on a good archive",
          {"-t", "good.zuv"},
@@ -161,6 +165,16 @@ TEST_F(Options, EachOptionDoesWhatItsHelpSays) {
          [&](const auto& r, const auto&) { EXPECT_EQ(r.out, plain_text_); },
          {},
          "good.zuv"},
+        {"- from a terminal is refused",
+         {"-t", "-"},
+         2,
+         archives,
+         [](const auto& r, const auto&) {
+             EXPECT_EQ(r.err,
+                       "zuv-restore: standard input is a terminal, not an archive\n" + TRY_HELP);
+         },
+         {},
+         "/dev/ptmx"},
         {"- restored as OUTPUT",
          {"-", "restored"},
          0,
@@ -193,6 +207,28 @@ TEST_F(Options, EachOptionDoesWhatItsHelpSays) {
          },
          [](const fs::path& folder) {
              ASSERT_TRUE(test::write_file(folder / "good.exe", test::bytes_of("old")));
+         }},
+        // Even with --force: the archive would be replaced by what it holds.
+        {"an output that leads to the archive is refused",
+         {"-f", "good.zuv"},
+         3,
+         with({"good.exe"}),
+         [&](const auto& r, const fs::path& folder) {
+             EXPECT_EQ(r.out, "ERROR: Cannot write '" +
+                                  (fs::canonical(folder) / "good.exe").string() +
+                                  "': it is the archive itself\n");
+             EXPECT_EQ(test::read_file(folder / "good.zuv"), good_);
+         },
+         [](const fs::path& folder) { fs::create_symlink("good.zuv", folder / "good.exe"); }},
+        {"an OUTPUT that is the archive is refused",
+         {"-f", "good.zuv", "same"},
+         3,
+         with({"same.exe"}),
+         [&](const auto&, const fs::path& folder) {
+             EXPECT_EQ(test::read_file(folder / "good.zuv"), good_);
+         },
+         [](const fs::path& folder) {
+             fs::create_hard_link(folder / "good.zuv", folder / "same.exe");
          }},
         {"several archives into a folder",
          {"-o", "out", "good.zuv", "three.zuv"},
@@ -229,6 +265,11 @@ TEST_F(Options, EachOptionDoesWhatItsHelpSays) {
          with({"good.exe"}),
          [](const auto& r, const auto&) { EXPECT_EQ(r.out, "ERROR: Chunk hash mismatch\n"); }},
         {"--threads", {"--threads=1", "-t", "good.zuv"}, 0, archives, {}},
+        {"a long option shortened",
+         {"--std", "good.zuv", "--thr", "1"},
+         0,
+         archives,
+         [&](const auto& r, const auto&) { EXPECT_EQ(r.out, plain_text_); }},
     };
     const fs::path folder = work_ / "case";
     for (const Case& c : cases) {
@@ -275,6 +316,7 @@ TEST_F(Options, MisuseWritesNothingAndPointsToTheHelp) {
         {},
         {"-q"},
         {"--keep", "good.zuv"},
+        {"--ver", "good.zuv"},
         {"good.zuv", "-x"},
         {"--force=yes", "good.zuv"},
         {"--threads"},

@@ -2,7 +2,8 @@
 // limit, its log into a full device or into a pipe whose reader has left.
 // Each run ends as a failure with the status of its kind (4 for no space, 3
 // for a log that cannot be written), never by a signal and never with 0, and
-// leaves nothing of the output behind.
+// leaves nothing of the output behind. Help and version printed into a full
+// device fail too.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "command_run.h"
 #include "long_run_archive.h"
 #include "restorer_child.h"
 #include "sanitizers.h"
@@ -98,6 +100,20 @@ TEST_F(WriteFailures, ALogThatCannotBePrintedFailsTheRun) {
     EXPECT_TRUE(exited_with(status, 3)) << status;
     EXPECT_EQ(names(), std::vector<std::string>{"small.zuv"});
     EXPECT_EQ(errors(), "ERROR: Cannot print the log: No space left on device\n");
+}
+
+// --help and --version into a full device: exit status 3 and why, as a
+// write error of any GNU tool says.
+TEST_F(WriteFailures, AnAnswerThatCannotBePrintedFails) {
+    for (const std::string what : {"help", "version"}) {
+        SCOPED_TRACE(what);
+        const test::CommandResult result = test::run_command(
+            "/bin/sh", {"-c", "exec \"$0\" --" + what + " > /dev/full", ZUV_RESTORE_PROGRAM},
+            work_);
+        EXPECT_EQ(result.status, 3);
+        EXPECT_EQ(result.err,
+                  "zuv-restore: cannot print the " + what + ": No space left on device\n");
+    }
 }
 
 TEST_F(WriteFailures, AReaderThatLeavesEarlyFailsTheRun) {
