@@ -75,18 +75,6 @@ bool replaces_a_file(std::string_view path) {
     }
 }
 
-// Whether `output` is the archive's own file under another name (a link to
-// it): replacing it would destroy the archive being restored.
-bool is_the_archive(std::string_view archive, std::string_view output) {
-    try {
-        std::error_code unknown;
-        return std::filesystem::equivalent(path_of(without_quotes(archive)), path_argument(output),
-                                           unknown);
-    } catch (const zuv::Error&) {
-        return false;  // a path no file can have: the run reports it
-    }
-}
-
 class Session {
   public:
     explicit Session(const Options& options)
@@ -140,11 +128,6 @@ class Session {
         if (is_standard_output(path_of(press.out_path()))) {
             transcript_.error(
                 error_line("Cannot write '" + press.out_path() + "': the log is printed there"));
-            return EXIT_FILE;
-        }
-        if (is_the_archive(typed_in, press.out_path())) {
-            transcript_.error(
-                error_line("Cannot write '" + press.out_path() + "': it is the archive itself"));
             return EXIT_FILE;
         }
         if (!options_.force && replaces_a_file(press.out_path())) {

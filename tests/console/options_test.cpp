@@ -214,8 +214,8 @@ TEST_F(Options, EachOptionDoesWhatItsHelpSays) {
          3,
          with({"good.exe"}),
          [&](const auto& r, const fs::path& folder) {
-             EXPECT_EQ(r.out, "ERROR: Cannot write '" +
-                                  (fs::canonical(folder) / "good.exe").string() +
+             const std::string out = (fs::canonical(folder) / "good.exe").string();
+             EXPECT_EQ(r.out, "Saving output to: " + out + "\nERROR: Cannot write '" + out +
                                   "': it is the archive itself\n");
              EXPECT_EQ(test::read_file(folder / "good.zuv"), good_);
          },

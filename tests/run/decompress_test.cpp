@@ -77,6 +77,27 @@ TEST_F(Decompress, AFailedRunLeavesAnExistingOutputUntouched) {
     EXPECT_EQ(log_.back(), "Chunk pattern 0, size 100000");
 }
 
+// An output that is the archive under another name, a symbolic or a hard
+// link, would replace the archive with what it holds: refused before any
+// line, the archive kept.
+TEST_F(Decompress, AnOutputThatIsTheArchiveIsRefused) {
+    const Bytes archive = build_archive({chunk(0, PLAIN)});
+    write_file(dir_ / "a.zuv", archive);
+    fs::create_hard_link(dir_ / "a.zuv", dir_ / "hard.exe");
+    std::error_code no_symbolic_links;  // Windows may grant none
+    fs::create_symlink("a.zuv", dir_ / "soft.exe", no_symbolic_links);
+    for (const char* name : {"soft.exe", "hard.exe"}) {
+        const fs::path out = dir_ / name;
+        if (!fs::exists(fs::symlink_status(out))) {
+            continue;
+        }
+        EXPECT_EQ(run(dir_ / "a.zuv", out),
+                  "Cannot write '" + test::shown(out) + "': it is the archive itself");
+        EXPECT_TRUE(log_.empty());
+        EXPECT_EQ(read_file(dir_ / "a.zuv"), archive);
+    }
+}
+
 // A cancel is honoured until the output is put in place: set by the last
 // progress report, after every chunk has passed, or during the finishing
 // hook itself, it still leaves the old file as it was.

@@ -8,6 +8,7 @@ void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem:
     reporting_memory([&] {
         const RunOptions options = options_of(hooks);
         const InputFile archive = open_archive(in_path, options);
+        refuse_archive_as_output(in_path, out_path);
         OutputFile output(out_path, hooks.cancel);
         // A program restored from a downloaded archive counts as downloaded.
         output.copy_zone_from(in_path);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "files/platform_error.h"
 #include "run/checked_output.h"
 #include "run/given_cores.h"
 
@@ -29,6 +30,13 @@ void restore_checked(const InputFile& archive, RestoreSink& out, const LogSink& 
     restore_archive(archive, learning, log, options);
     FollowingSink following(checked, out);
     restore_archive(archive, following, {}, options);
+}
+
+void refuse_archive_as_output(const std::filesystem::path& in_path,
+                              const std::filesystem::path& out_path) {
+    if (std::error_code unknown; std::filesystem::equivalent(in_path, out_path, unknown)) {
+        throw file_error(FileAccess::write, out_path, "it is the archive itself");
+    }
 }
 
 void finish_run(const RunHooks& hooks) {

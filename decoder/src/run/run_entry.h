@@ -22,6 +22,11 @@ InputFile open_archive(const std::filesystem::path& in_path, const RunOptions& o
 void restore_checked(const InputFile& archive, RestoreSink& out, const LogSink& log,
                      const RunOptions& options);
 
+// Refuses an output that is the archive's own file under another name (a
+// link to it): putting the output in place would destroy the archive.
+void refuse_archive_as_output(const std::filesystem::path& in_path,
+                              const std::filesystem::path& out_path);
+
 // Calls the finishing hook, then stops a run cancelled up to its end.
 void finish_run(const RunHooks& hooks);
 
