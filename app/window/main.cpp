@@ -2,6 +2,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
 
 #include "about_dialog.h"
 #include "application_icon.h"
@@ -30,19 +31,17 @@ void report_misuse(const QString& problem) {
 #endif
 }
 
-}  // namespace
+using Action = zuv::app::StartRequest::Action;
 
-int main(int argc, char* argv[]) {
-    // A run that writes past the file-size limit ends with "File too large"
-    // and cleans up, rather than ending the program.
-    zuv::app::fail_writes_past_the_file_size_limit();
-    const QApplication app(argc, argv);
-    QApplication::setApplicationVersion(QStringLiteral(ZUV_VERSION_STRING));
-    using Action = zuv::app::StartRequest::Action;
-    QCommandLineParser parser;
-    const zuv::app::StartRequest start =
-        zuv::app::read_command_line(parser, QApplication::arguments());
-    // Printed (on Windows shown in a message box) in place of the window.
+zuv::app::StartRequest read_start(QCommandLineParser& parser) {
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZUV_VERSION_STRING));
+    return zuv::app::read_command_line(parser, QCoreApplication::arguments());
+}
+
+// The help or the version printed (on Windows shown in a message box) in
+// place of the window, or a misuse reported: the exit status then; nothing
+// when the window is to open.
+std::optional<int> answered(const zuv::app::StartRequest& start, QCommandLineParser& parser) {
     if (start.action == Action::help) {
         parser.showHelp(0);
     }
@@ -52,6 +51,32 @@ int main(int argc, char* argv[]) {
     if (start.action == Action::misuse) {
         report_misuse(start.problem);
         return EXIT_USAGE;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // A run that writes past the file-size limit ends with "File too large"
+    // and cleans up, rather than ending the program.
+    zuv::app::fail_writes_past_the_file_size_limit();
+#ifndef _WIN32
+    {
+        // Read first without a display, so that the help and the version
+        // print where there is none (a console over ssh, a build machine).
+        const QCoreApplication reading(argc, argv);
+        QCommandLineParser parser;
+        if (const auto status = answered(read_start(parser), parser)) {
+            return *status;
+        }
+    }
+#endif
+    const QApplication app(argc, argv);
+    QCommandLineParser parser;
+    const zuv::app::StartRequest start = read_start(parser);
+    if (const auto status = answered(start, parser)) {
+        return *status;
     }
     QApplication::setWindowIcon(zuv::app::application_icon());
     // Desktops match the window to its installed entry, for its name and icon.
