@@ -407,6 +407,7 @@ void MainWindow::show_finishing() {
         return;  // cancelled: the cancel has let the run go, to stop
     }
     stage_ = Stage::finishing;
+    progress_view_->show_complete();
     decompress_button_->setText(FINISHING);
     decompress_button_->repaint();
     // Input that came before the caption changed is handled first.
