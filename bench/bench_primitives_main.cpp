@@ -2,13 +2,16 @@
 // needs, each done with the fastest stock primitive into reused buffers that
 // are already touched: libdeflate for zlib, liblzma for LZMA, memchr and
 // memset for the run-length codes, the project's own decoder for pattern 1
-// (no library has it), OpenSSL's SHA-256 for every check value. File work is
+// (no library has it), OpenSSL's SHA-256 functions for every check value (for
+// small chunks faster than its EVP interface). File work is
 // left out: zuv_file_work times that. Prints the best pass in seconds of wall
 // time and of CPU time (which a busy machine disturbs less), and the restored
 // size in bytes.
+// OpenSSL 3 marks its SHA-256 functions deprecated, but keeps them.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include <libdeflate.h>
 #include <lzma.h>
-#include <openssl/evp.h>
+#include <openssl/sha.h>
 #include <time.h>
 
 #include <algorithm>
@@ -25,7 +28,7 @@
 #include "decoders/memory_limit.h"
 #include "decoders/pattern_decoders.h"
 #include "files/input_file.h"
-#include "run/physical_memory.h"
+#include "run/machine_memory.h"
 #include "run/record_reader.h"
 
 namespace zuv {
@@ -87,7 +90,7 @@ std::size_t run_length_expand(ByteView comp, std::uint8_t marker, std::span<std:
 class Primitives {
   public:
     Primitives() : context_(memory_, true), own_(MAX_CHUNK), scratch_(MAX_CHUNK, 0) {
-        if (inflater_ == nullptr || sha256_ == nullptr || digest_ == nullptr) {
+        if (inflater_ == nullptr) {
             throw std::runtime_error("cannot set up the primitives");
         }
     }
@@ -98,10 +101,10 @@ class Primitives {
     // Decodes and checks one chunk; returns its size.
     std::size_t restore(const Chunk& chunk) {
         const ByteView decoded = decode(chunk);
-        std::array<std::uint8_t, EVP_MAX_MD_SIZE> digest{};
-        if (EVP_DigestInit_ex2(digest_.get(), sha256_.get(), nullptr) != 1 ||
-            EVP_DigestUpdate(digest_.get(), decoded.data(), decoded.size()) != 1 ||
-            EVP_DigestFinal_ex(digest_.get(), digest.data(), nullptr) != 1) {
+        std::array<std::uint8_t, SHA256_DIGEST_LENGTH> digest{};
+        SHA256_CTX sha;
+        if (SHA256_Init(&sha) != 1 || SHA256_Update(&sha, decoded.data(), decoded.size()) != 1 ||
+            SHA256_Final(digest.data(), &sha) != 1) {
             throw std::runtime_error("SHA-256 failed");
         }
         if (!std::equal(chunk.hash_stored.begin(), chunk.hash_stored.end(), digest.begin())) {
@@ -163,12 +166,6 @@ class Primitives {
     struct FreeInflater {
         void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
     };
-    struct FreeMd {
-        void operator()(EVP_MD* md) const { EVP_MD_free(md); }
-    };
-    struct FreeMdContext {
-        void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-    };
 
     MemoryLimit memory_{default_memory_limit()};
     DecoderContext context_;
@@ -177,8 +174,6 @@ class Primitives {
     std::unique_ptr<libdeflate_decompressor, FreeInflater> inflater_{
         libdeflate_alloc_decompressor()};
     lzma_stream lzma_ = LZMA_STREAM_INIT;
-    std::unique_ptr<EVP_MD, FreeMd> sha256_{EVP_MD_fetch(nullptr, "SHA256", nullptr)};
-    std::unique_ptr<EVP_MD_CTX, FreeMdContext> digest_{EVP_MD_CTX_new()};
 };
 
 struct Pass {

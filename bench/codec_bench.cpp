@@ -7,7 +7,7 @@
 
 #include "decoders/pattern_decoders.h"
 #include "prefix_code_reference.h"
-#include "run/physical_memory.h"
+#include "run/machine_memory.h"
 #include "zuv_encoder.h"
 
 namespace zuv {

@@ -1,7 +1,8 @@
 // Writes the benchmark archives into a folder, skipping those already there:
 // 64 MiB of real machine code in each payload form, the same code cut into
-// 256-byte records, 5,000,000 tiny records of it, and an 8 GiB restore of
-// zero runs written straight in the pattern-1 code.
+// 256-byte records, 5,000,000 tiny records of it, 512 MiB of real code in
+// each payload form (work enough for many cores to show their worth), and
+// an 8 GiB restore of zero runs written straight in the pattern-1 code.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -21,6 +22,7 @@ namespace {
 constexpr std::size_t KIB = std::size_t{1} << 10;
 constexpr std::size_t MIB = std::size_t{1} << 20;
 constexpr std::size_t CODE_SIZE = 64 * MIB;
+constexpr std::size_t LARGE_CODE_SIZE = 512 * MIB;
 
 // Records are encoded on every core: LZMA encoding dominates the set-up time.
 // `piece(i)` is the code the i-th of `count` records holds.
@@ -107,15 +109,27 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
     zuv::Bytes code;
     const auto real_code = [&code]() -> const zuv::Bytes& {
-        if (code.empty()) {
+        if (code.size() != CODE_SIZE) {
             code = real_code_bytes(CODE_SIZE);
         }
         return code;
     };
-    const auto from_code = [&real_code](std::uint8_t pattern, std::size_t chunk_size) {
-        return [&real_code, pattern, chunk_size] {
-            return chunked_code_archive(pattern, chunk_size, real_code());
+    const auto large_code = [&code]() -> const zuv::Bytes& {
+        if (code.size() != LARGE_CODE_SIZE) {
+            code = real_code_bytes(LARGE_CODE_SIZE);
+        }
+        return code;
+    };
+    const auto from = [](const auto& code_of, std::uint8_t pattern, std::size_t chunk_size) {
+        return [&code_of, pattern, chunk_size] {
+            return chunked_code_archive(pattern, chunk_size, code_of());
         };
+    };
+    const auto from_code = [&](std::uint8_t pattern, std::size_t chunk_size) {
+        return from(real_code, pattern, chunk_size);
+    };
+    const auto from_large_code = [&](std::uint8_t pattern, std::size_t chunk_size) {
+        return from(large_code, pattern, chunk_size);
     };
     const std::vector<std::pair<const char*, std::function<zuv::Bytes()>>> archives = {
         {"stored_1mib", from_code(0, MIB)},
@@ -125,6 +139,11 @@ int main(int argc, char** argv) {
         {"lzma_1mib", from_code(4, MIB)},
         {"records_256b", from_code(2, 256)},
         {"records_5m", [&real_code] { return tiny_records_archive(real_code()); }},
+        {"stored_512m", from_large_code(0, MIB)},
+        {"zero_rle_512m", from_large_code(2, 64 * KIB)},
+        {"prefix_code_512m", from_large_code(1, 64 * KIB)},
+        {"zlib_512m", from_large_code(3, 64 * KIB)},
+        {"lzma_512m", from_large_code(4, MIB)},
         {"zeros_8gib", zero_runs_archive},
     };
     try {

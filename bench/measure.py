@@ -9,6 +9,7 @@ ROUNDS = 7
 ROUNDS_8GIB = 3
 TARGET = 1.2
 CPU_TARGET = 1.25
+RSS_LIMIT = 64  # MiB, at any core count
 
 
 def timed(command):
@@ -103,8 +104,9 @@ def measure(bin_dir, archives, work, name, cores, baseline):
 def main():
     bin_dir, archives, work, *names = sys.argv[1:]
     baseline = os.environ.get("ZUV_BENCH_BASELINE")
-    cores = os.cpu_count()
-    rss_limit = 64 + cores * 8
+    # The cores this process may run on (taskset), as the restorer counts them.
+    cores = len(os.sched_getaffinity(0))
+    rss_limit = RSS_LIMIT
     print(f"load average at the start: {' '.join(open('/proc/loadavg').read().split()[:3])} "
           f"on {cores} cores")
     print(f"{'archive':<16} {'out_MiB':>7} {'restore_s':>9} {'file_s':>7} {'prim_s':>7} "
@@ -141,8 +143,7 @@ def main():
           f"Every command starts with the output removed; in the 8 GiB row, with the page cache\n"
           f"dropped too.\n"
           f"Target: ovl_rat <= {TARGET} and cpu_rat <= {CPU_TARGET} on every row; peak RSS (the\n"
-          f"largest of the rounds) <= 64 MiB"
-          f" + {cores} threads x 8 MiB = {rss_limit} MiB.")
+          f"largest of the rounds) <= {rss_limit} MiB.")
 
 
 if __name__ == "__main__":

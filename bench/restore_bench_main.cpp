@@ -2,7 +2,6 @@
 // can be timed with tools such as hyperfine or /usr/bin/time. For
 // measurement only; never installed.
 #include <cstdio>
-#include <string_view>
 
 #include "zuv/zuv.h"
 
@@ -12,7 +11,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        zuv::decompress_zuv(argv[1], argv[2], [](std::string_view) {});
+        // No sink: the lines are not made at all.
+        zuv::decompress_zuv(argv[1], argv[2], {});
     } catch (const zuv::Error& e) {
         std::fprintf(stderr, "ERROR: %s\n", e.what());
         return 1;

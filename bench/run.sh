@@ -26,6 +26,9 @@
 # more on a busy 2-core machine; its output needs 8 GiB of free disk and is
 # removed at the end). Its restores and file work each start with the output
 # removed and the page cache dropped (see measure.py).
+# ZUV_BENCH_ROWS="zlib_64k lzma_512m" measures those rows alone.
+# The cores are those of the bench's affinity mask: under `taskset -c 0-4
+# bench/run.sh` every bound is for 5 cores, as the restorer counts them.
 # ZUV_BENCH_BASELINE=path/to/another/zuv_restore_bench times that build's
 # restore too, right after this one's in each round, for a comparison taken
 # under the same load.
@@ -39,14 +42,18 @@ scripts/install-deps.sh
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUV_WARNINGS_AS_ERRORS=ON \
   -DZUV_BUILD_TESTS=OFF -DZUV_BUILD_APP=OFF >/dev/null
-cmake --build "$build" -j2 --target zuv_restore_bench zuv_file_work zuv_bench_primitives \
+cmake --build "$build" -j"$(nproc)" --target zuv_restore_bench zuv_file_work zuv_bench_primitives \
   zuv_make_bench_archives >/dev/null
 
 bin=$build/bench
 archives=build/bench-archives
 "$bin/zuv_make_bench_archives" "$archives"
 
-rows=(stored_1mib zero_rle_64k prefix_code_64k zlib_64k lzma_1mib records_256b records_5m)
+rows=(stored_1mib zero_rle_64k prefix_code_64k zlib_64k lzma_1mib records_256b records_5m
+  stored_512m zero_rle_512m prefix_code_512m zlib_512m lzma_512m)
+if [[ -n ${ZUV_BENCH_ROWS:-} ]]; then
+  read -ra rows <<<"$ZUV_BENCH_ROWS"
+fi
 if [[ ${ZUV_BENCH_8GIB:-0} == 1 ]]; then
   rows+=(zeros_8gib)
 fi

@@ -86,7 +86,8 @@ double console_seconds(const QString& in, const QString& out) {
     restore.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
-    restore.start(QStringLiteral(ZUV_RESTORE_PATH), {in, out});
+    // Every round after the first replaces the output the one before wrote.
+    restore.start(QStringLiteral(ZUV_RESTORE_PATH), {QStringLiteral("--force"), in, out});
     if (!restore.waitForFinished(-1) || restore.exitCode() != 0) {
         std::fputs("ERROR: zuv-restore failed\n", stderr);
         std::exit(1);

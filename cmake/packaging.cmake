@@ -1,12 +1,52 @@
 # What `cmake --install` and CPack ship: the programs, what they need at run
-# time, and the licence texts of the libraries linked into them. On Windows
-# the result is a folder (and a ZIP) that runs as it stands.
+# time, the project's licence and the notices and licence texts of the
+# libraries linked into them. On Windows the result is a folder (and a ZIP)
+# that runs as it stands, its texts at the top where an unpacked ZIP shows
+# them; elsewhere the texts go where the system keeps a package's documents.
 include(GNUInstallDirs)
 
+set(ZUV_PACKAGE zuv-decompressor)
+if(WIN32)
+  set(zuv_licence_dir licenses)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+  install(FILES ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES DESTINATION . RENAME THIRD-PARTY-NOTICES.txt)
+else()
+  set(zuv_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${ZUV_PACKAGE})
+  set(zuv_licence_dir ${zuv_doc_dir}/licenses)
+  # Debian's name for a package's copyright and licence.
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${zuv_doc_dir} RENAME copyright)
+  install(FILES ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES DESTINATION ${zuv_doc_dir})
+  # Installs `source` as <doc dir>/<name>.gz, with no name or time in its
+  # gzip header, so each build gives the same bytes.
+  function(zuv_install_gzipped source name)
+    set(compressed ${CMAKE_BINARY_DIR}/doc/${name}.gz)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/doc)
+    execute_process(COMMAND gzip -9 -n -c ${source} OUTPUT_FILE ${compressed}
+                    COMMAND_ERROR_IS_FATAL ANY)
+    install(FILES ${compressed} DESTINATION ${zuv_doc_dir})
+  endfunction()
+  # The upstream changelog, under Debian's name for it.
+  zuv_install_gzipped(${PROJECT_SOURCE_DIR}/CHANGELOG.md changelog)
+endif()
+
 install(TARGETS zuv-restore RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The Windows folder, ZIP and installer are for users of the programs.
+if(WIN32)
+  set(zuv_library_default OFF)
+else()
+  set(zuv_library_default ON)
+endif()
+option(ZUV_INSTALL_LIBRARY "Install the decoder as a library: headers, CMake package, pkg-config"
+       ${zuv_library_default})
+if(ZUV_INSTALL_LIBRARY)
+  include(library_package)
+endif()
 
 if(ZUV_BUILD_APP)
   install(TARGETS zuv_decompressor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(NOT WIN32)
+    include(linux_desktop)
+  endif()
   # Qt's targets are visible only where they were found.
   find_package(Qt6 REQUIRED COMPONENTS Core)
   get_target_property(zuv_qt_type Qt6::Core TYPE)
@@ -19,18 +59,18 @@ if(ZUV_BUILD_APP)
   endif()
 endif()
 
-# Installs the licence of one shipped library as licenses/<name>.txt: the
+# Installs the licence of one shipped library as <licence dir>/<name>.txt: the
 # copyright file Debian installed with it where there is one, else a short
 # note naming the licence.
 function(zuv_install_licence name debian_package licence)
   set(copyright /usr/share/doc/${debian_package}/copyright)
   if(EXISTS ${copyright})
-    install(FILES ${copyright} DESTINATION licenses RENAME ${name}.txt)
+    install(FILES ${copyright} DESTINATION ${zuv_licence_dir} RENAME ${name}.txt)
     return()
   endif()
   set(note ${CMAKE_BINARY_DIR}/licenses/${name}.txt)
   file(WRITE ${note} "${name} is distributed under the ${licence}.\n")
-  install(FILES ${note} DESTINATION licenses)
+  install(FILES ${note} DESTINATION ${zuv_licence_dir})
 endfunction()
 
 if(MINGW)
@@ -52,19 +92,20 @@ if(ZUV_BUILD_APP AND MINGW)
   # The Qt cross-built from Debian's source (scripts/build-windows-qt.sh)
   # keeps its licence texts beside it.
   cmake_path(SET zuv_qt_licences NORMALIZE "${Qt6_DIR}/../../../licenses/")
-  install(DIRECTORY ${zuv_qt_licences} DESTINATION licenses/Qt)
+  install(DIRECTORY ${zuv_qt_licences} DESTINATION ${zuv_licence_dir}/Qt)
 elseif(ZUV_BUILD_APP)
   zuv_install_licence(Qt libqt6core6 "GNU Lesser General Public License v3")
 endif()
 
-set(CPACK_PACKAGE_NAME zuv-decompressor)
-set(CPACK_PACKAGE_VENDOR "ZUV Decompressor")
-set(CPACK_PACKAGE_FILE_NAME zuv-decompressor-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME})
+set(CPACK_PACKAGE_NAME ${ZUV_PACKAGE})
+set(CPACK_PACKAGE_VENDOR "${ZUV_VENDOR}")
+set(CPACK_PACKAGE_FILE_NAME ${ZUV_PACKAGE}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME})
 # Symbols stay in the build; the package ships lean programs.
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()
-  set(CPACK_GENERATOR TGZ)
+  set(CPACK_GENERATOR TGZ DEB)
+  include(debian_package)
 endif()
 include(CPack)

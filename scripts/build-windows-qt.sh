@@ -31,7 +31,7 @@ cmake -G Ninja -S "$src" -B "$build" \
   -DFEATURE_ico=OFF -DFEATURE_zstd=OFF -DFEATURE_icu=OFF -DFEATURE_glib=OFF -DFEATURE_tabletevent=OFF \
   -DFEATURE_system_pcre2=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_png=OFF \
   -DFEATURE_system_zlib=OFF -DFEATURE_system_doubleconversion=OFF -DFEATURE_system_libb2=OFF
-cmake --build "$build" -j2
+cmake --build "$build" -j"$(nproc)"
 cmake --install "$build"
 # What the packages ship beside the program: the LGPL with the GPL it builds
 # on, and Debian's record of the copyrights in qtbase and its bundled libraries.

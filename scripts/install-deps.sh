@@ -12,6 +12,8 @@ else
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth xdotool x11-utils imagemagick librsvg2-bin icoutils
     orca speech-dispatcher speech-dispatcher-audio-plugins at-spi2-core dbus-daemon dbus-bin
+    desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl lintian
+    git osslsigncode openssl unzip dpkg-dev
   )
 fi
 

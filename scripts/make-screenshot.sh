@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the pictures at the top of the README: builds the program, restores a
+# Makes the pictures of the window (docs/window.md): builds the program, restores a
 # sample archive in it on a virtual X server, as the real-program GUI test
 # does, and saves the window after the run.
 #

@@ -65,7 +65,7 @@ cross_cmake() {
 build_liblzma() {
   local build=$deps/build/xz
   cross_cmake -S "$(source_dir xz-utils)" -B "$build" -DBUILD_SHARED_LIBS=OFF
-  cmake --build "$build" --target liblzma -j2 >/dev/null
+  cmake --build "$build" --target liblzma -j"$(nproc)" >/dev/null
   mkdir -p "$prefix/lib" "$prefix/include"
   cp -r "$(source_dir xz-utils)/src/liblzma/api/." "$prefix/include/"
   cp "$build/liblzma.a" "$prefix/lib/liblzma.a"
@@ -74,7 +74,7 @@ build_liblzma() {
 build_libdeflate() {
   local src
   src=$(source_dir libdeflate)
-  make -C "$src" -j2 CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar libdeflatestatic.lib >/dev/null
+  make -C "$src" -j"$(nproc)" CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar libdeflatestatic.lib >/dev/null
   mkdir -p "$prefix/lib" "$prefix/include"
   cp "$src/libdeflate.h" "$prefix/include/"
   cp "$src/libdeflatestatic.lib" "$prefix/lib/libdeflate.a"
@@ -83,7 +83,7 @@ build_libdeflate() {
 build_googletest() {
   local build=$deps/build/googletest
   cross_cmake -S /usr/src/googletest -B "$build" -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$prefix"
-  cmake --build "$build" -j2 >/dev/null
+  cmake --build "$build" -j"$(nproc)" >/dev/null
   cmake --install "$build" >/dev/null
 }
 
@@ -107,7 +107,7 @@ fi
 [[ -f $prefix/lib/libdeflate.a ]] || { echo "Building libdeflate for Windows"; build_libdeflate; }
 [[ -f $prefix/lib/libgtest.a ]] || { echo "Building GoogleTest for Windows"; build_googletest; }
 [[ -f $qt/lib/cmake/Qt6/qt.toolchain.cmake ]] || {
-  echo "Building Qt for Windows (15 minutes on 2 idle cores; log in $deps/qt-build.log)"
+  echo "Building Qt for Windows (log in $deps/qt-build.log)"
   qt_start=$SECONDS
   build_qt
   echo "Qt for Windows built ($((SECONDS - qt_start)) s)"

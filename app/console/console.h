@@ -20,8 +20,15 @@ std::vector<std::string> command_line_arguments(int argc, char** argv);
 // form. Throws Error where the argument cannot name one.
 std::filesystem::path path_argument(std::string_view argument);
 
+// The path that reads standard input as an archive. Throws Error where the
+// system has none (Windows).
+std::filesystem::path standard_input_path();
+
 // The help's sentence on what interrupts a run, in the system's own terms.
 std::string_view interruption_help();
+
+// Whether `stream` (stdout or stderr) is a terminal, a console on Windows.
+bool is_terminal(std::FILE* stream);
 
 // Writes `text` and a line break to `stream` (stdout or stderr). A terminal
 // shows each line at once; into a file, a pipe or a device that is no
@@ -29,5 +36,14 @@ std::string_view interruption_help();
 // write per line would cost more than the decoding of a small chunk. False once a write to `stream`
 // has failed, errno then telling why when this call saw the failure.
 bool write_line(std::FILE* stream, std::string_view text);
+
+// Whether `path` names the file, pipe or device standard output goes to (a
+// link to /dev/stdout, another name of the log's file): the restored bytes
+// and the log would overwrite each other there.
+bool is_standard_output(const std::filesystem::path& path);
+
+// Writes `text` to a terminal as it stands, without a line break, and shows
+// it at once: the progress line, which "\r" brings back to its start.
+void write_to_terminal(std::FILE* stream, std::string_view text);
 
 }  // namespace zuv::app

@@ -1,4 +1,6 @@
 #include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "console.h"
 
@@ -9,6 +11,15 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
 }
 
 std::filesystem::path path_argument(std::string_view argument) { return {std::string(argument)}; }
+
+std::filesystem::path standard_input_path() { return "/dev/stdin"; }
+
+bool is_terminal(std::FILE* stream) { return ::isatty(fileno(stream)) == 1; }
+
+void write_to_terminal(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
 
 std::string_view interruption_help() {
     return "Interrupted (SIGINT, SIGTERM, SIGHUP, Ctrl+C), it cancels the run, leaves\n"
@@ -24,6 +35,13 @@ bool write_line(std::FILE* stream, std::string_view text) {
                          putc_unlocked('\n', stream) != EOF && ferror_unlocked(stream) == 0;
     funlockfile(stream);
     return written;
+}
+
+bool is_standard_output(const std::filesystem::path& path) {
+    struct stat output {};
+    struct stat named {};
+    return ::fstat(STDOUT_FILENO, &output) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           output.st_dev == named.st_dev && output.st_ino == named.st_ino;
 }
 
 }  // namespace zuv::app

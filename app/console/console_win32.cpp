@@ -6,10 +6,13 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 #include "console.h"
 #include "files/utf8_text.h"
 #include "path_rules.h"
+#include "zuv/error.h"
 
 namespace zuv::app {
 namespace {
@@ -96,6 +99,22 @@ std::vector<std::string> command_line_arguments(int /*argc*/, char** /*argv*/) {
 
 std::filesystem::path path_argument(std::string_view argument) { return to_fs_path(argument); }
 
+// A pipe has no name to open it by.
+std::filesystem::path standard_input_path() {
+    throw Error(ErrorKind::read, "Cannot read an archive from standard input on Windows");
+}
+
+bool is_terminal(std::FILE* stream) {
+    return stream == stderr ? stderr_is_console() : stdout_is_console();
+}
+
+void write_to_terminal(std::FILE* stream, std::string_view text) {
+    const std::wstring wide = to_wide(text);
+    DWORD written = 0;
+    WriteConsoleW(GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE),
+                  wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+}
+
 std::string_view interruption_help() {
     return "Interrupted (Ctrl+C, Ctrl+Break or the console closed), it cancels the run,\n"
            "leaves OUTPUT as it was and exits with 130 (129 when the console closed);\n"
@@ -118,6 +137,35 @@ bool write_line(std::FILE* stream, std::string_view text) {
         return false;
     }
     return true;
+}
+
+namespace {
+
+// The volume and file index of an open file, which name it whatever its path.
+std::optional<std::tuple<DWORD, DWORD, DWORD>> file_identity(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (file == INVALID_HANDLE_VALUE || ::GetFileInformationByHandle(file, &info) == 0) {
+        return std::nullopt;
+    }
+    return std::tuple{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+}  // namespace
+
+bool is_standard_output(const std::filesystem::path& path) {
+    const auto output = file_identity(::GetStdHandle(STD_OUTPUT_HANDLE));
+    if (!output) {
+        return false;  // a console, or none
+    }
+    // Opened for no access at all: only to tell which file it is.
+    HANDLE named =
+        ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const auto identity = file_identity(named);
+    if (named != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(named);
+    }
+    return identity == output;
 }
 
 }  // namespace zuv::app

@@ -1,169 +1,268 @@
-// zuv-restore ARCHIVE OUTPUT: one press of "Decompress" from the command line.
-// The same path checks, ".exe" rule and lines as the window, each printed as
-// the log panel shows it.
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+// zuv-restore: the window's "Decompress" from the command line, with the
+// same path checks, ".exe" rule and lines, each printed as the log panel
+// shows it; and the console's own ways in: testing, listing, restoring to
+// standard output or from standard input, several archives at once.
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "console.h"
+#include "exit_status.h"
+#include "help.h"
+#include "listing.h"
+#include "options.h"
 #include "path_rules.h"
 #include "press.h"
+#include "progress_line.h"
 #include "stop_signals.h"
+#include "transcript.h"
 #include "write_signals.h"
+#include "zuv/check.h"
+#include "zuv/list.h"
+#include "zuv/standard_output.h"
 #include "zuv/zuv.h"
 
 namespace {
 
-// Exit statuses, by what went wrong; a stop request's is 128 + its signal.
-constexpr int exit_damaged = 1;  // the archive is damaged or unsupported, or a file changed
-constexpr int exit_usage = 2;
-constexpr int exit_file = 3;  // a file cannot be read or written, or a path is refused
-constexpr int exit_no_space = 4;
-constexpr int exit_memory = 5;
+using namespace zuv::app;
 
-std::string usage() {
-    return "Usage: zuv-restore ARCHIVE OUTPUT\n"
-           "Restores the file stored in the .zuv ARCHIVE and saves it as OUTPUT, with\n"
-           "\".exe\" appended when OUTPUT does not end in it; a relative OUTPUT is taken\n"
-           "from the working directory. Prints the run's log lines. Exit status:\n"
-           "  0  the file was restored\n"
-           "  1  the archive is damaged or unsupported, or a file changed during the run\n"
-           "  2  wrong usage\n"
-           "  3  a file cannot be read or written, or a path is refused\n"
-           "  4  no space is left for OUTPUT (a full disk or a file-size limit)\n"
-           "  5  not enough memory\n" +
-           std::string(zuv::app::interruption_help());
+// The archive operand that reads standard input.
+constexpr std::string_view STANDARD_INPUT = "-";
+
+int misuse(const std::string& problem) {
+    write_line(stderr, "zuv-restore: " + problem);
+    write_line(stderr, "Try 'zuv-restore --help'.");
+    return EXIT_USAGE;
 }
 
-int exit_status(const zuv::app::PressOutcome& outcome) {
-    using zuv::ErrorKind;
-    using zuv::app::PressEnd;
-    if (outcome.end == PressEnd::succeeded) {
-        return 0;
-    }
-    if (outcome.end == PressEnd::refused) {
-        return exit_file;
-    }
-    switch (outcome.kind.value_or(ErrorKind::internal)) {
-        case ErrorKind::read:
-        case ErrorKind::write:
-        case ErrorKind::permission:
-            return exit_file;
-        case ErrorKind::no_space:
-            return exit_no_space;
-        case ErrorKind::memory:
-            return exit_memory;
-        case ErrorKind::cancelled:
-            return zuv::app::stopped_exit_status();
-        case ErrorKind::corrupt:
-        case ErrorKind::unsupported:
-        case ErrorKind::changed:
-        case ErrorKind::internal:
-            break;
-    }
-    return exit_damaged;
+std::filesystem::path path_of(std::string_view path) {
+    return path == STANDARD_INPUT ? standard_input_path() : path_argument(path);
 }
 
-// The errno of the first failure to print the log, 0 while none was seen.
-// Atomic: the progress hook flushes from any thread.
-std::atomic<int> log_failure{0};
-
-void note_log_failure(int error) {
-    int none = 0;
-    log_failure.compare_exchange_strong(none, error);
+// How the lines name an archive.
+std::string shown_archive(std::string_view archive) {
+    return archive == STANDARD_INPUT ? "standard input" : std::string(archive);
 }
 
-// Whether every line printed so far may still reach the reader.
-bool log_intact() { return log_failure.load() == 0 && std::ferror(stdout) == 0; }
-
-std::string log_failure_reason() {
-    const int error = log_failure.load();
-    return std::strerror(error != 0 ? error : EIO);
-}
-
-zuv::Error lost_log() {
-    return zuv::Error{zuv::ErrorKind::write, "Cannot print the log: " + log_failure_reason()};
-}
-
-// Prints a line of the log, false once any line has been lost. Log lines are
-// UTF-8 text; a POSIX path is bytes, shown with U+FFFD where they are not.
-bool print(std::string_view line) {
-    using namespace zuv::app;
-    errno = 0;
-    const bool written = is_valid_utf8(line)
-                             ? write_line(stdout, line)
-                             : write_line(stdout, with_replacement_characters(line));
-    if (written) {
-        // write_line found the stream without error: asking again would
-        // lock it once more for every line.
-        return log_failure.load() == 0;
-    }
-    if (errno != 0) {
-        note_log_failure(errno);
-    }
-    return log_intact();
-}
-
-// Hands the buffered lines on, false once any line has been lost.
-bool flush_log() {
-    errno = 0;
-    if (std::fflush(stdout) != 0 && errno != 0) {
-        note_log_failure(errno);
-    }
-    return log_intact();
-}
-
-// The run's log sink: a lost line ends the run like any failure, so that the
-// output is never put in place without its log.
-void log_or_fail(std::string_view line) {
-    if (!print(line)) {
-        throw lost_log();
+// Whether a file stands at `path` that a run would replace: a regular file,
+// or one a link leads to. A pipe or a device is written, not replaced.
+bool replaces_a_file(std::string_view path) {
+    try {
+        std::error_code unknown;
+        return std::filesystem::is_regular_file(path_argument(path), unknown);
+    } catch (const zuv::Error&) {
+        return false;  // a path no file can have: the run reports it
     }
 }
 
-int restore(std::string_view typed_in, std::string_view typed_out) {
-    using namespace zuv::app;
-    // A console user means a relative output in the working directory.
-    const Press press(typed_in, typed_out,
-                      {.relative_to_archive = false, .to_path = path_argument});
-    if (const auto& refusal = press.refusal()) {
-        print(refusal->closing_lines);
-        return exit_status(*refusal);
+class Session {
+  public:
+    explicit Session(const Options& options)
+        : options_(options),
+          progress_(stderr),
+          transcript_(options.mode == Mode::to_stdout ? stderr : stdout, options.quiet,
+                      shows_progress() ? &progress_ : nullptr) {
+        // Progress comes a few times a second, also inside one long chunk:
+        // the buffered lines reach a file or a pipe that often. A failure
+        // there ends the run at its next line, or before the output is put
+        // in place.
+        hooks_.progress = [this](const zuv::Progress& progress) {
+            transcript_.flush();
+            if (shows_progress()) {
+                progress_.show(progress);
+            }
+        };
+        hooks_.cancel = &cancel_on_stop_requests();
+        hooks_.finishing = [this] {
+            if (!transcript_.flush()) {
+                throw transcript_.lost();
+            }
+        };
+        hooks_.threads = options.threads;
     }
-    // Progress comes a few times a second, also inside one long chunk: the
-    // buffered lines reach a file or a pipe that often. A failure there ends
-    // the run at its next line, or before the output is put in place.
-    zuv::RunHooks hooks;
-    hooks.progress = [](const zuv::Progress& /*progress*/) { flush_log(); };
-    hooks.cancel = &cancel_on_stop_requests();
-    hooks.finishing = [] {
-        if (!flush_log()) {
-            throw lost_log();
+
+    // Every archive in turn; the highest status. A stop request ends the
+    // call with the run it cancelled.
+    int run_all(const std::vector<std::string>& archives) {
+        int worst = 0;
+        for (const std::string& archive : archives) {
+            const int status = run_one(archive, archives.size() > 1);
+            worst = std::max(worst, status);
+            if (hooks_.cancel->load()) {
+                break;
+            }
         }
-    };
-    print(press.opening_line());
-    const PressOutcome outcome = press.run(zuv::decompress_zuv, log_or_fail, hooks);
-    print(outcome.closing_lines);
-    return exit_status(outcome);
+        return worst;
+    }
+
+    // The two-operand form: ARCHIVE restored as OUTPUT.
+    int restore(std::string_view typed_in, std::string_view typed_out) {
+        const Press press(
+            typed_in, typed_out,
+            {.relative_to_archive = false,
+             .to_path = path_of,
+             .standard_input = STANDARD_INPUT,
+             .outputs = Outputs::files_and_devices});
+        if (const auto& refusal = press.refusal()) {
+            return close(*refusal);
+        }
+        if (is_standard_output(path_of(press.out_path()))) {
+            transcript_.error(
+                error_line("Cannot write '" + press.out_path() + "': the log is printed there"));
+            return EXIT_FILE;
+        }
+        if (!options_.force && replaces_a_file(press.out_path())) {
+            transcript_.error(error_line(press.out_path() + " exists; use --force to replace it."));
+            return EXIT_FILE;
+        }
+        open(press.opening_line());
+        return close(press.run(zuv::decompress_zuv, log(), hooks_));
+    }
+
+    Transcript& transcript() { return transcript_; }
+
+  private:
+    [[nodiscard]] bool shows_progress() const { return !options_.quiet && is_terminal(stderr); }
+
+    int run_one(const std::string& archive, bool several) {
+        if (archive != STANDARD_INPUT) {
+            if (const auto refusal = refusal_of_archive(without_quotes(archive))) {
+                return close({PressEnd::refused, std::nullopt, error_line(*refusal)});
+            }
+        }
+        const std::string path(archive == STANDARD_INPUT ? archive : without_quotes(archive));
+        switch (options_.mode) {
+            case Mode::restore:
+                return restore(archive, options_.folder
+                                            ? restore_into_output(path, *options_.folder)
+                                            : restore_here_output(path));
+            case Mode::test:
+                open("Testing: " + shown_archive(path));
+                return close(
+                    outcome_of([&] { zuv::check_zuv(path_of(path), log(), hooks_); },
+                               "SUCCESS! Every chunk passed its check:\n" + shown_archive(path)));
+            case Mode::to_stdout:
+                open("Saving output to: standard output");
+                return close(outcome_of(
+                    [&] { zuv::decompress_zuv_to_standard_output(path_of(path), log(), hooks_); },
+                    "SUCCESS! Saved to:\nstandard output"));
+            case Mode::list:
+                return list(path, several);
+        }
+        return EXIT_USAGE;
+    }
+
+    int list(const std::string& path, bool several) {
+        if (several) {
+            transcript_.result("archive: " + shown_archive(path));
+        }
+        const bool decoded = options_.verbose;
+        bool all_passed = true;
+        // After the archive's header has passed its check.
+        bool headed = false;
+        const auto head = [&] {
+            if (!std::exchange(headed, true)) {
+                transcript_.result(listing_heading(decoded));
+            }
+        };
+        const PressOutcome outcome = outcome_of(
+            [&] {
+                const zuv::ListedArchive total =
+                    zuv::list_zuv(path_of(path), decoded, [&](const zuv::ListedRecord& record) {
+                        all_passed = all_passed && (!decoded || record.restored.has_value());
+                        head();
+                        transcript_.result(listing_line(record, decoded));
+                    });
+                head();
+                transcript_.result(listing_total(total, decoded));
+            },
+            "");
+        const int status = close(outcome);
+        return status == 0 && !all_passed ? EXIT_DAMAGED : status;
+    }
+
+    // The run's log sink: a lost line ends the run like any failure, so
+    // that the output is never put in place without its log.
+    zuv::LogSink log() {
+        return [this](std::string_view line) {
+            if (!transcript_.line(line)) {
+                throw transcript_.lost();
+            }
+        };
+    }
+
+    // A run's first line; its speed is measured from here.
+    void open(const std::string& line) {
+        progress_.start();
+        transcript_.line(line);
+    }
+
+    // A run's last lines; its status.
+    int close(const PressOutcome& outcome) {
+        progress_.clear();
+        if (outcome.end != PressEnd::succeeded) {
+            transcript_.error(outcome.closing_lines);
+        } else if (!outcome.closing_lines.empty()) {
+            transcript_.line(outcome.closing_lines);
+        }
+        return exit_status(outcome);
+    }
+
+    Options options_;
+    ProgressLine progress_;
+    Transcript transcript_;
+    zuv::RunHooks hooks_;
+};
+
+// Checks what the command line asks for; misuse ends the call before
+// anything is read or written.
+std::optional<std::string> problem_of(const Options& options) {
+    if (options.operands.empty()) {
+        return "no archive given";
+    }
+    if (options.folder && options.mode != Mode::restore) {
+        return "option -o cannot be combined with -c, -l or -t";
+    }
+    return std::nullopt;
 }
 
-int run(const std::vector<std::string>& arguments) {
-    // "/?" asks for help on Windows; elsewhere a run needs two arguments, so
-    // it is never taken from a path.
-    if (arguments.size() == 1 &&
-        (arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "/?")) {
-        print(usage());
+// The two-operand form, ARCHIVE OUTPUT: an OUTPUT that does not end in
+// ".zuv" cannot be an archive.
+bool names_an_output(const Options& options) {
+    return options.mode == Mode::restore && !options.folder && options.operands.size() == 2 &&
+           options.operands[1] != STANDARD_INPUT &&
+           !is_archive_path(without_quotes(options.operands[1]));
+}
+
+int run(const std::vector<std::string>& arguments, std::optional<Session>& session) {
+    const auto parsed = parse_options(arguments);
+    if (const auto* wrong = std::get_if<Misuse>(&parsed)) {
+        return misuse(wrong->problem);
+    }
+    const Options& options = std::get<Options>(parsed);
+    if (options.help || options.version) {
+        write_line(stdout, options.help ? help_text() : version_line());
         return 0;
     }
-    if (arguments.size() != 2) {
-        zuv::app::write_line(stderr, usage());
-        return exit_usage;
+    if (const auto problem = problem_of(options)) {
+        return misuse(*problem);
     }
-    return restore(arguments[0], arguments[1]);
+    if (names_an_output(options)) {
+        return session.emplace(options).restore(options.operands[0], options.operands[1]);
+    }
+    if (options.mode == Mode::restore) {
+        for (const std::string& operand : options.operands) {
+            if (operand == STANDARD_INPUT) {
+                return misuse("an archive read from standard input needs an OUTPUT, or -c");
+            }
+        }
+    }
+    return session.emplace(options).run_all(options.operands);
 }
 
 }  // namespace
@@ -171,18 +270,24 @@ int run(const std::vector<std::string>& arguments) {
 int main(int argc, char** argv) {
     // A write past the file-size limit or into a closed pipe fails and ends
     // the run through its cleanup.
-    zuv::app::fail_writes_past_the_file_size_limit();
-    zuv::app::fail_writes_to_closed_pipes();
-    int status = run(zuv::app::command_line_arguments(argc, argv));
+    fail_writes_past_the_file_size_limit();
+    fail_writes_to_closed_pipes();
+    std::optional<Session> session;
+    int status = run(command_line_arguments(argc, argv), session);
     // A closing console ends the process once it hears of this: every line
     // is out by then.
-    if (!flush_log()) {
-        const std::string message = "zuv-restore: cannot print the log: " + log_failure_reason();
-        zuv::app::write_line(stderr, message);
+    if (session && !session->transcript().flush()) {
+        if (!session->transcript().errors_shown_apart()) {
+            write_line(stderr, "zuv-restore: cannot print the log: " +
+                                   session->transcript().failure_reason());
+        }
         if (status == 0) {
-            status = exit_file;
+            status = EXIT_FILE;
         }
     }
-    zuv::app::stop_handled();
+    if (std::fflush(stdout) != 0 && status == 0) {
+        status = EXIT_FILE;
+    }
+    stop_handled();
     return status;
 }

@@ -1,7 +1,7 @@
 #include "path_rules.h"
 
 #include <algorithm>
-#include <system_error>
+#include <array>
 
 #include "zuv/error.h"
 
@@ -26,13 +26,66 @@ std::string native_text(const fs::path& path) {
     return {text.begin(), text.end()};
 }
 
-// Only ASCII letters lower-case to the letters of ".zuv" and ".exe", so an
-// ASCII comparison of the last four characters is the lower-case test.
+// Only ASCII letters lower-case to the letters the rules compare with, so an
+// ASCII comparison is the lower-case test. `lower` is in lower case.
+bool equals_ignoring_case(std::string_view text, std::string_view lower) {
+    return std::ranges::equal(text, lower, [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
+
 bool ends_with_ignoring_case(std::string_view path, std::string_view suffix) {
     return path.size() >= suffix.size() &&
-           std::ranges::equal(path.substr(path.size() - suffix.size()), suffix, [](char a, char b) {
-               return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-           });
+           equals_ignoring_case(path.substr(path.size() - suffix.size()), suffix);
+}
+
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// Where the name that starts at `from` ends: at the next separator.
+std::size_t name_end(std::string_view path, std::size_t from) {
+    return std::min(path.find_first_of("\\/", from), path.size());
+}
+
+// The last name in `path`: after its last separator, or after a drive's
+// "X:" when it has none.
+std::string_view last_name(std::string_view path) {
+    const std::size_t separator = path.find_last_of("\\/");
+    if (separator != std::string_view::npos) {
+        return path.substr(separator + 1);
+    }
+    const bool drive = path.size() >= 2 && path[1] == ':' && is_letter(path[0]);
+    return drive ? path.substr(2) : path;
+}
+
+// The end of "server\share" when it starts at `from`.
+std::size_t share_end(std::string_view path, std::size_t from) {
+    const std::size_t server_end = name_end(path, from);
+    return server_end == path.size() ? server_end : name_end(path, server_end + 1);
+}
+
+// The length of the root name `path` starts with, as Windows reads it: "C:",
+// "\\server\share", "\\?\UNC\server\share", or "\\?\" or "\\.\" and the
+// volume or device after it ("\\?\C:", "\\.\COM1"); 0 when it has none.
+// Windows takes '/' for '\' in all of them.
+std::size_t windows_root_name_length(std::string_view path) {
+    if (path.size() >= 2 && path[1] == ':' && is_letter(path[0])) {
+        return 2;
+    }
+    if (path.size() < 2 || !is_separator(path[0]) || !is_separator(path[1])) {
+        return 0;
+    }
+    const bool local_device =
+        path.size() >= 4 && (path[2] == '?' || path[2] == '.') && is_separator(path[3]);
+    if (!local_device) {
+        return share_end(path, 2);
+    }
+    const std::size_t volume_end = name_end(path, 4);
+    if (volume_end < path.size() && equals_ignoring_case(path.substr(4, volume_end - 4), "unc")) {
+        return share_end(path, volume_end + 1);
+    }
+    return volume_end;
 }
 
 // The UTF-8 sequence at the start of non-empty `text`: its length when it is
@@ -122,25 +175,37 @@ std::string_view without_quotes(std::string_view typed) {
     return quoted ? typed.substr(1, typed.size() - 2) : typed;
 }
 
-std::optional<std::string> path_refusal(std::string_view in_path, std::string_view out_path) {
+std::optional<std::string> path_refusal(std::string_view in_path, std::string_view out_path,
+                                        Outputs outputs) {
+    if (auto refusal = refusal_of_archive(in_path)) {
+        return refusal;
+    }
+    return refusal_of_output(out_path, outputs);
+}
+
+std::optional<std::string> refusal_of_archive(std::string_view in_path) {
     if (!is_archive_path(in_path)) {
         return "Please select a valid .zuv file.";
     }
-    if (out_path.empty() || (WINDOWS_NAMES && !windows_can_create(with_exe_extension(out_path)))) {
+    return std::nullopt;
+}
+
+std::optional<std::string> refusal_of_output(std::string_view out_path, Outputs outputs) {
+    if (out_path.empty()) {
         return "Please choose an output file.";
+    }
+    if (WINDOWS_NAMES) {
+        const std::string named = with_exe_extension(out_path);
+        if (!windows_can_create(named) ||
+            (outputs == Outputs::files && is_windows_device_name(named))) {
+            return "Please choose an output file.";
+        }
     }
     return std::nullopt;
 }
 
 bool windows_can_create(std::string_view path) {
-    const std::size_t separator = path.find_last_of("\\/");
-    std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
-    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-    const bool drive = separator == std::string_view::npos && name.size() >= 2 && name[1] == ':' &&
-                       letter(name[0]);
-    if (drive) {
-        name.remove_prefix(2);
-    }
+    const std::string_view name = last_name(path);
     const auto forbidden = [](char c) {
         return static_cast<unsigned char>(c) < 0x20 ||
                std::string_view("\"*:<>?|").find(c) != std::string_view::npos;
@@ -149,16 +214,48 @@ bool windows_can_create(std::string_view path) {
            name.back() != '.';
 }
 
-std::string full_output_path(std::string_view out_path, std::string_view beside) {
-    const fs::path joined = native_path(beside).parent_path() / native_path(out_path);
-    std::error_code unknown_folder;
-    fs::path full = fs::absolute(joined, unknown_folder);
-    if (unknown_folder) {
-        full = joined;
+bool is_windows_device_name(std::string_view path) {
+    // Windows reads a device name up to an extension or a colon, without the
+    // blanks before it.
+    std::string_view name = last_name(path);
+    name = name.substr(0, name.find_first_of(".:"));
+    while (!name.empty() && name.back() == ' ') {
+        name.remove_suffix(1);
     }
-    // An absolute path comes back as it was joined: "sub/out.exe" typed on
-    // Windows is shown with the system's own separators.
-    return native_text(full.make_preferred());
+    const auto is = [name](std::string_view device) { return equals_ignoring_case(name, device); };
+    constexpr std::array<std::string_view, 6> DEVICES{"con", "prn",    "aux",
+                                                      "nul", "conin$", "conout$"};
+    if (std::ranges::any_of(DEVICES, is)) {
+        return true;
+    }
+    // The ports: COM and LPT, numbered 0 to 9 or with a superscript 1 to 3.
+    constexpr std::array<std::string_view, 3> SUPERSCRIPTS{"\xC2\xB9", "\xC2\xB2", "\xC2\xB3"};
+    const std::string_view port = name.substr(0, std::min<std::size_t>(3, name.size()));
+    const std::string_view number = name.substr(port.size());
+    const bool numbered = (number.size() == 1 && number[0] >= '0' && number[0] <= '9') ||
+                          std::ranges::find(SUPERSCRIPTS, number) != SUPERSCRIPTS.end();
+    return numbered && (equals_ignoring_case(port, "com") || equals_ignoring_case(port, "lpt"));
+}
+
+std::string windows_joined_path(std::string_view out_path, std::string_view beside) {
+    if (beside.empty() || windows_root_name_length(out_path) > 0) {
+        return std::string(out_path);
+    }
+    const std::size_t root = windows_root_name_length(beside);
+    if (!out_path.empty() && is_separator(out_path[0])) {
+        return std::string(beside.substr(0, root)).append(out_path);
+    }
+    const std::size_t separator = beside.find_last_of("\\/");
+    const std::size_t folder_end =
+        separator == std::string_view::npos || separator < root ? root : separator + 1;
+    return std::string(beside.substr(0, folder_end)).append(out_path);
+}
+
+std::string full_output_path(std::string_view out_path, std::string_view beside) {
+    if (WINDOWS_NAMES) {
+        return full_path_of(windows_joined_path(out_path, beside));
+    }
+    return full_path_of(native_text(native_path(beside).parent_path() / native_path(out_path)));
 }
 
 std::string with_exe_extension(std::string_view out_path) {
@@ -175,6 +272,10 @@ std::string restore_here_output(std::string_view archive) {
         return with_exe_extension(archive);
     }
     return std::string(archive) + ".exe";
+}
+
+std::string restore_into_output(std::string_view archive, std::string_view folder) {
+    return native_text(native_path(folder) / native_path(restore_here_output(archive)).filename());
 }
 
 std::filesystem::path to_fs_path(std::string_view utf8) {

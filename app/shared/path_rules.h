@@ -6,6 +6,7 @@
 // taken off.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,10 +20,21 @@ namespace zuv::app {
 // sane name elsewhere needs.
 std::string_view without_quotes(std::string_view typed);
 
+// What an output may name on Windows.
+enum class Outputs : std::uint8_t {
+    files,              // the window: a user typing "con" does not mean the console
+    files_and_devices,  // the console: NUL and the like too, for scripts and tests
+};
+
 // Why the pair is refused, or nothing when both pass. The input is
 // checked first, so a pair that fails both gets only its message. On Windows
-// an output whose name it cannot create is refused here, before any decoding.
-std::optional<std::string> path_refusal(std::string_view in_path, std::string_view out_path);
+// an output whose name it cannot create is refused here, before any decoding,
+// and so is a device name unless `outputs` takes devices.
+std::optional<std::string> path_refusal(std::string_view in_path, std::string_view out_path,
+                                        Outputs outputs);
+// Each half of that check alone.
+std::optional<std::string> refusal_of_archive(std::string_view in_path);
+std::optional<std::string> refusal_of_output(std::string_view out_path, Outputs outputs);
 
 // Whether Windows can create a file under the last name in `path` (after its
 // last '\\' or '/', and a drive's "X:"): none of "*:<>?| or a control
@@ -30,9 +42,31 @@ std::optional<std::string> path_refusal(std::string_view in_path, std::string_vi
 // names (NUL, CON, COM1) pass: such an output is written to the device.
 bool windows_can_create(std::string_view path);
 
+// Whether the last name in `path` is one Windows takes for a device in any
+// folder: CON, PRN, AUX, NUL, COM0-9, LPT0-9 (with ¹²³ too), CONIN$ and
+// CONOUT$, in any mix of capitals, also with an extension ("con.exe") or
+// trailing blanks.
+bool is_windows_device_name(std::string_view path);
+
+// `out_path` as Windows reads it beside `beside` (an archive's path, or
+// empty): a relative path ("out", "..\out") from the archive's folder, one
+// from the root ("\out") on the archive's drive or share, anything else
+// ("C:\out", "\\server\share\out", "\\?\C:\out") as it is. Plain
+// text: nothing is made full yet.
+std::string windows_joined_path(std::string_view out_path, std::string_view beside);
+
+// `path` made full: on Windows by the system, which also resolves "." and
+// ".." and turns '/' into '\' as its file calls would, and leaves "\\?\"
+// paths as they are; elsewhere from the working directory, left as it is
+// (links may stand behind a ".."). Left unchanged when the working directory
+// is unknown. UTF-8 on Windows, bytes elsewhere (full_path_posix.cpp,
+// full_path_win32.cpp).
+std::string full_path_of(std::string_view path);
+
 // The full path a run writes for `out_path`: a relative one is taken from the
 // folder of `beside` (an archive's path), or from the working directory when
-// `beside` is empty. Left relative when the working directory is unknown.
+// `beside` is empty; on Windows by its own rules (windows_joined_path), so
+// shares and "\\?\" paths are used as given.
 // Paths are UTF-8 on Windows and bytes elsewhere, as the programs get them.
 std::string full_output_path(std::string_view out_path, std::string_view beside);
 
@@ -48,6 +82,10 @@ std::string with_exe_extension(std::string_view out_path);
 // gives "setup.exe"; an archive without ".zuv" keeps its whole name and gains
 // ".exe", so the output is never the archive.
 std::string restore_here_output(std::string_view archive);
+
+// The output "Restore here" names for `archive`, put into `folder` rather
+// than beside the archive.
+std::string restore_into_output(std::string_view archive, std::string_view folder);
 
 // Whether `text` is strict UTF-8: no overlong forms, surrogates or code
 // points past U+10FFFF.

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "path_rules.h"
 #include "zuv/zuv.h"
 
 namespace zuv::app {
@@ -40,6 +41,10 @@ struct PressSetting {
     // A checked path as the system takes it; throws Error where it cannot
     // name a file.
     std::function<std::filesystem::path(std::string_view path)> to_path;
+    // An archive name that stands for standard input and so passes the
+    // archive check (the console's "-"); empty where none does.
+    std::string_view standard_input;
+    Outputs outputs = Outputs::files;
 };
 
 class Press {
@@ -68,5 +73,9 @@ class Press {
 
 // "ERROR: " and `message`: every failure the programs show reads so.
 std::string error_line(std::string_view message);
+
+// Runs `run`, a call of the decoder: `success` when it returns, else the
+// failure, never thrown.
+PressOutcome outcome_of(const std::function<void()>& run, std::string success);
 
 }  // namespace zuv::app

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -66,37 +67,61 @@ LogLines::LogLines()
     if (compressor_ == nullptr) {
         throw std::bad_alloc();
     }
+    unpacked_.reserve(UNPACKED_KEPT);
 }
 
 LogLines::~LogLines() = default;
 
 void LogLines::append(QByteArrayView utf8, Tone tone) {
-    qsizetype start = 0;
-    while (true) {
-        const qsizetype end = utf8.indexOf('\n', start);
-        const QByteArrayView line = utf8.sliced(start, (end < 0 ? utf8.size() : end) - start);
+    // Built aside and put in place only once nothing more is asked of
+    // memory: a refusal half way leaves the log as it was, since a line half
+    // stored would break every index.
+    Plain open{std::make_shared<QByteArray>(*open_.bytes), open_.starts, open_.unit_starts};
+    std::vector<Packed> packed;
+    std::vector<Plain> finished;
+    std::map<qsizetype, Tone> tones;
+    qsizetype count = count_;
+    qsizetype bytes = bytes_;
+    qsizetype units = units_;
+    for (qsizetype start = 0; start <= utf8.size();) {
+        qsizetype end = utf8.indexOf('\n', start);
+        end = end < 0 ? utf8.size() : end;
+        const QByteArrayView line = utf8.sliced(start, end - start);
         if (tone != Tone::Plain) {
-            tones_.emplace(count_, tone);
+            tones.emplace(count, tone);
         }
-        open_.bytes->append(line).append('\n');
-        const qsizetype units = text_length(line) + 1;
-        open_.starts.push_back(open_.bytes->size());
-        open_.unit_starts.push_back(open_.unit_starts.back() + units);
-        ++count_;
-        bytes_ += line.size() + 1;
-        units_ += units;
-        if (open_.bytes->size() >= BLOCK_SIZE) {
-            pack_open_block();
-        }
-        if (end < 0) {
-            return;
+        open.bytes->append(line).append('\n');
+        const qsizetype line_units = text_length(line) + 1;
+        open.starts.push_back(open.bytes->size());
+        open.unit_starts.push_back(open.unit_starts.back() + line_units);
+        ++count;
+        bytes += line.size() + 1;
+        units += line_units;
+        if (open.bytes->size() >= BLOCK_SIZE) {
+            packed.push_back({count - static_cast<qsizetype>(open.starts.size()) + 1,
+                              bytes - open.bytes->size(), units - open.unit_starts.back(),
+                              std::make_shared<const QByteArray>(pack(*open.bytes)),
+                              open.bytes->size()});
+            finished.push_back(std::exchange(open, Plain()));
         }
         start = end + 1;
     }
+    packed_.reserve(packed_.size() + packed.size());
+
+    // Nothing below asks for memory.
+    std::move(packed.begin(), packed.end(), std::back_inserter(packed_));
+    open_ = std::move(open);
+    tones_.merge(tones);
+    count_ = count;
+    bytes_ = bytes;
+    units_ = units;
+    // Just written, they are the likeliest to be read next.
+    for (std::size_t i = 0; i < finished.size(); ++i) {
+        keep_unpacked(packed_.size() - finished.size() + i, std::move(finished[i]));
+    }
 }
 
-void LogLines::pack_open_block() {
-    const QByteArray& plain = *open_.bytes;
+QByteArray LogLines::pack(const QByteArray& plain) const {
     QByteArray data(static_cast<qsizetype>(libdeflate_deflate_compress_bound(
                         compressor_.get(), static_cast<std::size_t>(plain.size()))),
                     Qt::Uninitialized);
@@ -105,14 +130,15 @@ void LogLines::pack_open_block() {
         static_cast<std::size_t>(data.size()));
     data.truncate(static_cast<qsizetype>(size));
     data.squeeze();
-    const qsizetype lines = static_cast<qsizetype>(open_.starts.size()) - 1;
-    packed_.push_back({count_ - lines, bytes_ - plain.size(), units_ - open_.unit_starts.back(),
-                       std::make_shared<const QByteArray>(std::move(data)), plain.size()});
-    // Just written, it is the likeliest to be read next.
-    unpacked_.insert(unpacked_.begin(), {packed_.size() - 1, std::exchange(open_, Plain())});
-    if (unpacked_.size() > UNPACKED_KEPT) {
+    return data;
+}
+
+void LogLines::keep_unpacked(std::size_t block, Plain lines) const {
+    if (unpacked_.size() == UNPACKED_KEPT) {
         unpacked_.pop_back();
     }
+    // Room for them all was taken at the start: this asks for no memory.
+    unpacked_.insert(unpacked_.begin(), {block, std::move(lines)});
 }
 
 std::size_t LogLines::block_of_line(qsizetype index) const {
@@ -146,10 +172,7 @@ const LogLines::Plain& LogLines::plain(std::size_t block) const {
                                     text_length(QByteArrayView(bytes).sliced(start, end - start)));
         start = end;
     }
-    unpacked_.insert(unpacked_.begin(), {block, std::move(lines)});
-    if (unpacked_.size() > UNPACKED_KEPT) {
-        unpacked_.pop_back();
-    }
+    keep_unpacked(block, std::move(lines));
     return unpacked_.front().second;
 }
 

@@ -57,7 +57,8 @@ class LogLines {
     LogLines(const LogLines&) = delete;
     LogLines& operator=(const LogLines&) = delete;
 
-    // Adds the lines of `utf8`, separated by '\n', all in `tone`.
+    // Adds the lines of `utf8`, separated by '\n', all in `tone`; adds none
+    // when memory for them is refused (std::bad_alloc).
     void append(QByteArrayView utf8, Tone tone);
 
     [[nodiscard]] qsizetype count() const { return count_; }
@@ -105,7 +106,10 @@ class LogLines {
     [[nodiscard]] qsizetype unit_start(std::size_t block) const;
     // Where `position` lies in the bytes of the whole text.
     [[nodiscard]] qsizetype byte_of(LogPosition position) const;
-    void pack_open_block();
+    [[nodiscard]] QByteArray pack(const QByteArray& plain) const;
+    // Keeps `lines`, block `block` unpacked, as the likeliest to be read
+    // next, in place of the one read longest ago.
+    void keep_unpacked(std::size_t block, Plain lines) const;
 
     std::vector<Packed> packed_;
     Plain open_;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "log_panel_accessible.h"
 #include "readable_colour.h"
@@ -84,7 +85,12 @@ LogPanel::LogPanel(QWidget* parent) : QAbstractScrollArea(parent) {
 void LogPanel::write(const QString& text) {
     const qsizetype first_new = lines_.count();
     const Tone tone = tone_of(text);
-    lines_.append(text.toUtf8(), tone);
+    try {
+        lines_.append(text.toUtf8(), tone);
+    } catch (const std::bad_alloc&) {
+        emit text_refused();
+        return;
+    }
     for (qsizetype index = first_new; index < lines_.count(); ++index) {
         if (const qsizetype bytes = lines_.line_size(index); bytes > longest_bytes_) {
             longest_bytes_ = bytes;
@@ -114,7 +120,12 @@ void LogPanel::catch_up() {
 }
 
 void LogPanel::report_text() {
-    report_added_text(*this, reported_length_);
+    try {
+        report_added_text(*this, reported_length_);
+    } catch (const std::bad_alloc&) {
+        // A screen reader misses text that could not be copied for it; the
+        // panel shows it all the same.
+    }
     reported_length_ = lines_.length();
 }
 

@@ -36,6 +36,8 @@ class LogPanel : public QAbstractScrollArea {
     // begins "ERROR:" or "SUCCESS!" is coloured as a whole. What the user
     // has selected stays selected, and the new lines stay out of it; with
     // nothing selected, the caret goes to the end, where the user looks.
+    // Text the panel cannot get the memory for is left out, and
+    // text_refused() tells.
     void write(const QString& text);
 
     // Every line, joined by '\n'.
@@ -66,6 +68,10 @@ class LogPanel : public QAbstractScrollArea {
 
     // 15 lines high: the window opens that tall where there is room.
     [[nodiscard]] QSize sizeHint() const override;
+
+  signals:
+    // A write was left out for want of memory.
+    void text_refused();
 
   protected:
     void paintEvent(QPaintEvent* event) override;

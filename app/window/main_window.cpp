@@ -163,6 +163,7 @@ MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent
     connect(cancel_shortcut_, &QShortcut::activated, this, &MainWindow::cancel_run);
 
     connect(&controller_, &RunController::lines_written, log_, &LogPanel::write);
+    connect(log_, &LogPanel::text_refused, &controller_, &RunController::log_refused);
     connect(&controller_, &RunController::running_changed, this, &MainWindow::show_running);
     connect(&controller_, &RunController::progress_changed, progress_view_,
             &RunProgressView::show_progress);
@@ -246,7 +247,8 @@ void MainWindow::set_tab_order() {
 void MainWindow::set_archive_path(const QString& path) { in_row_.input->setText(path); }
 
 void MainWindow::restore_here(const QString& archive) {
-    const QString in_path = QDir::toNativeSeparators(QFileInfo(archive).absoluteFilePath());
+    // The system's full path, so that a share or a "\\?\" path keeps its form.
+    const QString in_path = QString::fromStdString(full_path_of(archive.toStdString()));
     const QString out_path = QString::fromStdString(restore_here_output(in_path.toStdString()));
     in_row_.input->setText(in_path);
     out_row_.input->setText(out_path);

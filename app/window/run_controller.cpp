@@ -1,9 +1,11 @@
 #include "run_controller.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+#include <new>
 #include <utility>
 
 #include "path_rules.h"
+#include "qt_handover.h"
 
 namespace zuv::app {
 namespace {
@@ -41,6 +43,7 @@ void RunController::decompress(const QString& in_text, const QString& out_text) 
     }
     running_ = true;
     cancel_requested_ = false;
+    log_refused_ = false;
     finishing_gate_.close();
     progress_shown_ = false;
     static_cast<void>(progress_.take());  // an earlier run's last report
@@ -51,6 +54,7 @@ void RunController::decompress(const QString& in_text, const QString& out_text) 
     // A line wakes the GUI thread at once, so the panel never lags behind the
     // decoder; lines that come while the wake-up is pending join its batch.
     const LogSink log = [this](std::string_view line) {
+        throw_if_log_refused();
         if (queue_.push(line)) {
             emit lines_queued();
         }
@@ -58,6 +62,7 @@ void RunController::decompress(const QString& in_text, const QString& out_text) 
     // The output waits for the window: it is put in place only once the
     // window no longer offers "Cancel".
     const auto wait_for_window = [this] {
+        throw_if_log_refused();
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -70,9 +75,13 @@ void RunController::decompress(const QString& in_text, const QString& out_text) 
     const RunHooks hooks{[this](const Progress& progress) { progress_.store(progress); },
                          &cancel_requested_, wait_for_window};
     // The press turns every failure into its outcome: no exception reaches Qt.
-    auto run = [decompress = decompress_, press, log, hooks] {
-        return press.run(decompress, log, hooks);
+    auto run = [this, decompress = decompress_, press, log, hooks] {
+        taken_over(this);
+        PressOutcome outcome = press.run(decompress, log, hooks);
+        handed_over(this);
+        return outcome;
     };
+    handed_over(this);
     watcher_.setFuture(QtConcurrent::run(std::move(run)));
     progress_timer_.start();
 }
@@ -84,10 +93,23 @@ void RunController::cancel() {
 
 void RunController::let_finish() { finishing_gate_.open(); }
 
+void RunController::throw_if_log_refused() const {
+    if (log_refused_) {
+        throw OutOfMemoryError();
+    }
+}
+
 void RunController::drain_log() {
     if (QByteArray lines = queue_.take_all(); !lines.isEmpty()) {
         lines.chop(1);  // the last line's '\n'
-        emit lines_written(QString::fromUtf8(lines));
+        QString text;
+        try {
+            text = QString::fromUtf8(lines);
+        } catch (const std::bad_alloc&) {
+            log_refused();  // the lines are lost: so is the run
+            return;
+        }
+        emit lines_written(text);
     }
     // The bar speaks as soon as the log does, not half a second later.
     if (!progress_shown_) {
@@ -108,6 +130,7 @@ void RunController::show_progress() {
 
 void RunController::finish_run() {
     progress_timer_.stop();
+    taken_over(this);
     drain_log();
     const PressOutcome outcome = watcher_.result();
     const QString closing_lines = QString::fromStdString(outcome.closing_lines);

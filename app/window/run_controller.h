@@ -42,6 +42,11 @@ class RunController : public QObject {
     // After finishing(): the run may put the output in place.
     void let_finish();
 
+    // The log panel could not take a line for want of memory: the run fails
+    // with the memory error at its next line, or before its output is put
+    // in place, so that no output is put in place without its log.
+    void log_refused() { log_refused_ = true; }
+
     [[nodiscard]] bool is_running() const { return running_; }
 
   signals:
@@ -69,6 +74,8 @@ class RunController : public QObject {
     void lines_queued();
 
   private:
+    // On the run's thread.
+    void throw_if_log_refused() const;
     void drain_log();
     void show_progress();
     void finish_run();
@@ -78,6 +85,7 @@ class RunController : public QObject {
     LatestProgress progress_;
     FinishingGate finishing_gate_;
     std::atomic<bool> cancel_requested_ = false;
+    std::atomic<bool> log_refused_ = false;
     QFutureWatcher<PressOutcome> watcher_;
     QTimer progress_timer_;
     QString out_path_;

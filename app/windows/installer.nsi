@@ -3,7 +3,7 @@
 ; Per user (no administrator rights, the default) or per machine: the page
 ; asks, and silent installs take /CurrentUser or /AllUsers.
 ;
-;   makensis -DVERSION=x.y.z -DSOURCE_DIR=<installed folder> -DICON=<zuv.ico> -DOUT_FILE=<setup.exe> installer.nsi
+;   makensis -DVERSION=x.y.z -DCOPYRIGHT=<LICENSE's copyright line> [-DSIGN=<command "%1">] -DSOURCE_DIR=<installed folder> -DICON=<zuv.ico> -DOUT_FILE=<setup.exe> installer.nsi
 ; 64-bit, like the program it installs: wine here runs no 32-bit programs.
 Target amd64-unicode
 ; Files keep no times of their own: the installer is the same bytes whenever
@@ -35,12 +35,19 @@ Name "${PRODUCT}"
 ; The product, not the tool that made the installer, at the foot of its pages.
 BrandingText "${PRODUCT} ${VERSION}"
 OutFile "${OUT_FILE}"
+; Given a signing command, the uninstaller is signed before it is packed and
+; the installer once it is made.
+!ifdef SIGN
+  !uninstfinalize '${SIGN}'
+  !finalize '${SIGN}'
+!endif
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey "ProductName" "${PRODUCT}"
 VIAddVersionKey "FileDescription" "${PRODUCT} Setup"
 VIAddVersionKey "FileVersion" "${VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
-VIAddVersionKey "LegalCopyright" "The ZUV Decompressor developers"
+VIAddVersionKey "CompanyName" "The ZUV Decompressor developers"
+VIAddVersionKey "LegalCopyright" "${COPYRIGHT}"
 
 ; The program's own icon on the installer and the uninstaller.
 !define MUI_ICON "${ICON}"
@@ -50,12 +57,30 @@ VIAddVersionKey "LegalCopyright" "The ZUV Decompressor developers"
 !define MUI_UNABORTWARNING
 !define MUI_CUSTOMFUNCTION_UNABORT un.remove_own_copy
 
-!insertmacro MULTIUSER_PAGE_INSTALLMODE
-!insertmacro MUI_PAGE_DIRECTORY
-!insertmacro MUI_PAGE_INSTFILES
-!insertmacro MUI_UNPAGE_CONFIRM
-!insertmacro MUI_UNPAGE_INSTFILES
+; Modern UI gives every page the subcaption " ", which the window's title
+; would end in: each page puts the title back without it. The progress page
+; takes the subcaption again when it completes, so a closing page follows
+; it, which it leads to at once.
+!macro PAGE_WITH_TITLE PAGE SHOW
+  !define MUI_PAGE_CUSTOMFUNCTION_SHOW ${SHOW}
+  !insertmacro ${PAGE}
+!macroend
+!insertmacro PAGE_WITH_TITLE MULTIUSER_PAGE_INSTALLMODE setup_title
+!insertmacro PAGE_WITH_TITLE MUI_PAGE_DIRECTORY setup_title
+!insertmacro PAGE_WITH_TITLE MUI_PAGE_INSTFILES setup_title
+!insertmacro PAGE_WITH_TITLE MUI_PAGE_FINISH setup_title
+!insertmacro PAGE_WITH_TITLE MUI_UNPAGE_CONFIRM un.uninstall_title
+!insertmacro PAGE_WITH_TITLE MUI_UNPAGE_INSTFILES un.uninstall_title
+!insertmacro PAGE_WITH_TITLE MUI_UNPAGE_FINISH un.uninstall_title
 !insertmacro MUI_LANGUAGE "English"
+
+Function setup_title
+  SendMessage $HWNDPARENT ${WM_SETTEXT} 0 "STR:$(^SetupCaption)"
+FunctionEnd
+
+Function un.uninstall_title
+  SendMessage $HWNDPARENT ${WM_SETTEXT} 0 "STR:$(^UninstallCaption)"
+FunctionEnd
 
 ; A program that is running cannot be replaced or removed: Windows keeps its
 ; file, and an install or uninstall would end with the old program still
@@ -118,8 +143,10 @@ Function un.remove_own_copy
   StrCmp $1 "~nsu" 0 done
   ; Its working folder would keep the folder in use.
   SetOutPath "$TEMP"
+  ; A bracketed body without "@": wine's cmd runs no "do @( ... )". The
+  ; window is hidden, so the commands' echo shows nowhere.
   ExecShell "" "$SYSDIR\cmd.exe" \
-    '/d /c for /l %i in (1,1,30) do @(ping -n 2 127.0.0.1 >nul & del "$EXEPATH" 2>nul & rd "$EXEDIR" 2>nul & if not exist "$EXEDIR" exit)' \
+    '/d /c for /l %i in (1,1,30) do (ping -n 2 127.0.0.1 >nul & del "$EXEPATH" 2>nul & rd "$EXEDIR" 2>nul & if not exist "$EXEDIR" exit)' \
     SW_HIDE
   done:
 FunctionEnd
@@ -181,6 +208,8 @@ Section "Uninstall"
   ; Only what the installer put there, then the folder if that leaves it empty.
   RMDir /r "$INSTDIR\bin"
   RMDir /r "$INSTDIR\licenses"
+  Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 SectionEnd

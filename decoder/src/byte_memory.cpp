@@ -27,7 +27,7 @@ bool in_huge_pages(std::size_t n) {
     static_cast<void>(n);
     return false;
 #else
-    return n >= HUGE_PAGE / 4 && n <= SIZE_MAX - 2 * HUGE_PAGE;
+    return n >= HUGE_PAGE && n <= SIZE_MAX - 2 * HUGE_PAGE;
 #endif
 }
 

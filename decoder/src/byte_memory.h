@@ -1,11 +1,12 @@
 // Memory for the byte buffers a run reuses: batch inputs, decoded windows.
 //
 // Touching a fresh page costs a fault, and on a virtual machine a fault can
-// cost microseconds, more than the bytes it maps. So a block of at least
-// half a huge page is rounded up to whole huge pages, aligned to them and
-// asked for as huge pages where the system has them: its first touch then
-// costs one fault per 2 MiB instead of one per 4 KiB. Elsewhere, and for
-// smaller blocks, it is plain heap memory.
+// cost microseconds, more than the bytes it maps. So a block of at least a
+// huge page is rounded up to whole huge pages, aligned to them and asked for
+// as huge pages where the system has them: its first touch then costs one
+// fault per 2 MiB instead of one per 4 KiB. Elsewhere, and for smaller
+// blocks, it is plain heap memory: a block of 1 MiB in a huge page would
+// hold 2 MiB once touched, and memory budgets count what is held.
 #pragma once
 
 #include <cstddef>

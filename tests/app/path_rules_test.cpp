@@ -57,13 +57,87 @@ TEST(PathRules, NamesWindowsCannotCreateAreKnown) {
     }
 }
 
+TEST(PathRules, DeviceNamesAreKnownInEveryForm) {
+    for (const std::string_view path :
+         {"CON", "con.exe", R"(C:\dir\Aux.txt)", "nul", "Prn.tar.gz", "COM1", "com9.exe", "LPT0",
+          "COM\xC2\xB9", "lpt\xC2\xB3.exe", "con .exe", "nul:", "CONIN$", "conout$.exe",
+          R"(\\.\COM1)", "C:con", "dir/con"}) {
+        EXPECT_TRUE(is_windows_device_name(path)) << path;
+    }
+    for (const std::string_view path :
+         {"CONSOLE.exe", "COM10", "COM", "COMx", "ICON.exe", "nul_", "my con.exe",
+          R"(dir\con\out.exe)", "COM\xC2\xB4", " con", ""}) {
+        EXPECT_FALSE(is_windows_device_name(path)) << path;
+    }
+}
+
 TEST(PathRules, NamesWindowsCannotCreateAreRefusedOnWindowsAlone) {
     const std::optional<std::string> expected =
         ON_WINDOWS ? std::optional<std::string>("Please choose an output file.") : std::nullopt;
     for (const std::string_view out : {"bad<name>?", R"("quoted")", R"(dir\a:b)", "tab\t"}) {
-        EXPECT_EQ(path_refusal("a.zuv", out), expected) << out;
+        for (const Outputs outputs : {Outputs::files, Outputs::files_and_devices}) {
+            EXPECT_EQ(path_refusal("a.zuv", out, outputs), expected) << out;
+        }
     }
-    EXPECT_EQ(path_refusal("a.zuv", "out."), std::nullopt);  // "out..exe"
+    EXPECT_EQ(path_refusal("a.zuv", "out.", Outputs::files), std::nullopt);  // "out..exe"
+}
+
+// The window refuses a device as its output; the console writes to one.
+TEST(PathRules, DevicesAreOutputsOfTheConsoleAlone) {
+    const std::optional<std::string> expected =
+        ON_WINDOWS ? std::optional<std::string>("Please choose an output file.") : std::nullopt;
+    for (const std::string_view out : {"con", "CON", "COM1", "aux.exe", R"(C:\dir\nul)", "LPT1"}) {
+        EXPECT_EQ(path_refusal("a.zuv", out, Outputs::files), expected) << out;
+        EXPECT_EQ(path_refusal("a.zuv", out, Outputs::files_and_devices), std::nullopt) << out;
+    }
+}
+
+// Past the 260 characters of the plain file calls.
+std::string long_share_path() {
+    return R"(\\fileserver\share\)" + std::string(150, 'd') + '\\' + std::string(150, 'n') + ".exe";
+}
+
+// The forms a Windows user types, read as Windows reads them: a share, an
+// administrative share, "\\?\" and "\\?\UNC\" paths are used as given, and
+// only a relative path or one from the root takes the archive's folder.
+TEST(PathRules, WindowsPathsAreJoinedByWindowsRules) {
+    const std::string long_share = long_share_path();
+    const struct {
+        std::string out;
+        std::string beside;
+        std::string expected;
+    } cases[] = {
+        {R"(\\fileserver\share\to_unc.exe)", R"(C:\work\a.zuv)",
+         R"(\\fileserver\share\to_unc.exe)"},
+        {R"(\\localhost\C$\dir\out.exe)", R"(C:\work\a.zuv)", R"(\\localhost\C$\dir\out.exe)"},
+        {R"(\\?\C:\work dir\ext.exe)", R"(C:\work\a.zuv)", R"(\\?\C:\work dir\ext.exe)"},
+        {R"(\\?\UNC\fileserver\share\out.exe)", R"(C:\work\a.zuv)",
+         R"(\\?\UNC\fileserver\share\out.exe)"},
+        {"//fileserver/share/out.exe", R"(C:\work\a.zuv)", "//fileserver/share/out.exe"},
+        {R"(D:\x\out.exe)", R"(C:\work\a.zuv)", R"(D:\x\out.exe)"},
+        {"D:out.exe", R"(C:\work\a.zuv)", "D:out.exe"},
+        {long_share, R"(C:\work\a.zuv)", long_share},
+        // Relative: from the archive's folder, wherever it is.
+        {"out.exe", R"(C:\work\a.zuv)", R"(C:\work\out.exe)"},
+        {R"(..\relup.exe)", R"(C:\work dir\a.zuv)", R"(C:\work dir\..\relup.exe)"},
+        {"small.exe", R"(\\fileserver\share\small.zuv)", R"(\\fileserver\share\small.exe)"},
+        {"sub/out.exe", R"(\\?\UNC\fileserver\share\dir\a.zuv)",
+         R"(\\?\UNC\fileserver\share\dir\sub/out.exe)"},
+        {"out.exe", "C:a.zuv", "C:out.exe"},
+        {"out.exe", "a.zuv", "out.exe"},
+        {"out.exe", "", "out.exe"},
+        // From the root: on the archive's drive or share.
+        {R"(\top\out.exe)", R"(C:\work\a.zuv)", R"(C:\top\out.exe)"},
+        {R"(\top\out.exe)", R"(\\fileserver\share\dir\a.zuv)", R"(\\fileserver\share\top\out.exe)"},
+        {R"(\top\out.exe)", R"(\\?\UNC\fileserver\share\dir\a.zuv)",
+         R"(\\?\UNC\fileserver\share\top\out.exe)"},
+        {R"(\top\out.exe)", R"(\\?\C:\dir\a.zuv)", R"(\\?\C:\top\out.exe)"},
+        {R"(\top\out.exe)", "a.zuv", R"(\top\out.exe)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(windows_joined_path(c.out, c.beside), c.expected)
+            << c.out << " beside " << c.beside;
+    }
 }
 
 std::string text(const fs::path& path) {
@@ -86,6 +160,15 @@ TEST(PathRules, ARelativeOutputIsTakenFromTheArchivesFolderOrTheWorkingDirectory
         {"sub/out.exe", R"(C:\archives\a.zuv)", R"(C:\archives\sub\out.exe)"},
         {R"(\top\out.exe)", R"(C:\archives\a.zuv)", R"(C:\top\out.exe)"},
         {R"(D:\x\out.exe)", R"(C:\archives\a.zuv)", R"(D:\x\out.exe)"},
+        // Made full as the system's file calls make it.
+        {R"(..\relup.exe)", R"(C:\work dir\a.zuv)", R"(C:\relup.exe)"},
+        {R"(\\fileserver\share\to_unc.exe)", "", R"(\\fileserver\share\to_unc.exe)"},
+        {R"(\\fileserver\share\a\..\b.exe)", "", R"(\\fileserver\share\b.exe)"},
+        {R"(\\localhost\C$\out.exe)", R"(C:\archives\a.zuv)", R"(\\localhost\C$\out.exe)"},
+        {R"(\\?\C:\work dir\ext.exe)", "", R"(\\?\C:\work dir\ext.exe)"},
+        {R"(\\?\UNC\fileserver\share\out.exe)", "", R"(\\?\UNC\fileserver\share\out.exe)"},
+        {"small.exe", R"(\\fileserver\share\small.zuv)", R"(\\fileserver\share\small.exe)"},
+        {long_share_path(), "", long_share_path()},
 #else
         {"out.exe", "/srv/archives/a.zuv", "/srv/archives/out.exe"},
         {"sub/out.exe", "/srv/archives/a.zuv", "/srv/archives/sub/out.exe"},

@@ -78,9 +78,9 @@ TEST_F(ExitStatus, TellsTheKindOfFailure) {
         {"output folder read-only", good, work_ / "locked" / "out", 3, {}, ::geteuid() != 0},
         {"past the file-size limit", large, work_ / "large", 4,
          limited(RLIMIT_FSIZE, rlim_t{1} << 20)},
-        // AddressSanitizer reserves terabytes of address space.
+        // A sanitizer reserves terabytes of address space.
         {"dictionary beyond the address space", greedy, work_ / "greedy", 5,
-         limited(RLIMIT_AS, rlim_t{768} << 20), !test::UNDER_ASAN},
+         limited(RLIMIT_AS, rlim_t{768} << 20), !test::UNDER_SANITIZER},
     };
     for (const Case& c : cases) {
         if (!c.runs) {

@@ -48,9 +48,9 @@ void hide_proc_or_exit() {
 // Stopped in the middle of the chunk, the restorer prints the cancel line,
 // removes its temporary file and exits as a shell reports a program the
 // signal ended. The file is a named one where /proc can be hidden; not under
-// AddressSanitizer, which cannot run without it.
+// a sanitizer, which cannot run without it.
 TEST_F(LongRun, AStopSignalCancelsTheRunAndLeavesNoTemporaryFile) {
-    const bool named = !test::UNDER_ASAN;
+    const bool named = !test::UNDER_SANITIZER;
     for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(number);
         test::RestorerChild restorer(ZUV_RESTORE_PROGRAM, work_ / "huge.zuv", work_ / "huge.exe",

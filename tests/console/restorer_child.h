@@ -23,7 +23,7 @@ namespace zuv::test {
 // For `before_start`: without /proc no unnamed temporary file can be linked
 // in, so the run's temporary file has a name a test can look for. An empty
 // folder is mounted over /proc in a mount namespace of the child's own.
-// False where that cannot be done. AddressSanitizer cannot run without /proc.
+// False where that cannot be done. A sanitizer cannot run without /proc.
 inline bool hide_proc() {
     return ::unshare(CLONE_NEWNS) == 0 &&
            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&

@@ -43,7 +43,7 @@ class WriteFailures : public test::WorkFolderTest {
         return [path = error_path_.string(), more] {
             const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(file, STDERR_FILENO);
-            if (!test::UNDER_ASAN) {
+            if (!test::UNDER_SANITIZER) {
                 test::hide_proc();
             }
             if (more) {
@@ -78,11 +78,12 @@ TEST_F(WriteFailures, AnOutputPastTheFileSizeLimitFailsTheRun) {
     const std::string printed = restorer.read_to_end(RUN_LIMIT);
     const int status = restorer.wait();
     EXPECT_TRUE(exited_with(status, 4)) << status;
-    EXPECT_EQ(last_line(printed),
-              "ERROR: Cannot write '" + (work_ / "big.exe").string() + "': File too large")
-        << printed;
+    const std::string error =
+        "ERROR: Cannot write '" + (work_ / "big.exe").string() + "': File too large";
+    EXPECT_EQ(last_line(printed), error) << printed;
     EXPECT_EQ(names(), std::vector<std::string>{"big.zuv"});
-    EXPECT_EQ(errors(), "");
+    // Into a pipe, the error reaches standard error too.
+    EXPECT_EQ(errors(), error + "\n");
 }
 
 TEST_F(WriteFailures, ALogThatCannotBePrintedFailsTheRun) {
@@ -96,7 +97,7 @@ TEST_F(WriteFailures, ALogThatCannotBePrintedFailsTheRun) {
     const int status = restorer.wait();
     EXPECT_TRUE(exited_with(status, 3)) << status;
     EXPECT_EQ(names(), std::vector<std::string>{"small.zuv"});
-    EXPECT_EQ(errors(), "zuv-restore: cannot print the log: No space left on device\n");
+    EXPECT_EQ(errors(), "ERROR: Cannot print the log: No space left on device\n");
 }
 
 TEST_F(WriteFailures, AReaderThatLeavesEarlyFailsTheRun) {
@@ -113,7 +114,37 @@ TEST_F(WriteFailures, AReaderThatLeavesEarlyFailsTheRun) {
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(exited_with(*status, 3)) << *status;
     EXPECT_EQ(names(), std::vector<std::string>{"many.zuv"});
-    EXPECT_EQ(errors(), "zuv-restore: cannot print the log: Broken pipe\n");
+    EXPECT_EQ(errors(), "ERROR: Cannot print the log: Broken pipe\n");
+}
+
+// An output that is where the log goes (here a link to /dev/stdout) would
+// take the log's place, or mix with it: it is refused before the run, and
+// the log says so.
+TEST_F(WriteFailures, AnOutputThatIsTheLogIsRefused) {
+    const fs::path archive =
+        write("small.zuv", test::build_archive({test::chunk(0, test::bytes_of("restored bytes"))}));
+    fs::create_symlink("/dev/stdout", work_ / "log.exe");
+    const std::string refusal =
+        "ERROR: Cannot write '" + (work_ / "log.exe").string() + "': the log is printed there\n";
+    const std::string log_file = (work_.string() + ".log");
+    for (const bool into_file : {false, true}) {
+        // /proc stays: /dev/stdout leads through it.
+        test::RestorerChild restorer(ZUV_RESTORE_PROGRAM, archive, work_ / "log.exe", [&] {
+            if (into_file) {
+                ::dup2(::open(log_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDOUT_FILENO);
+            }
+        });
+        const std::string printed = restorer.read_to_end(RUN_LIMIT);
+        const int status = restorer.wait();
+        EXPECT_TRUE(exited_with(status, 3)) << status;
+        if (into_file) {
+            EXPECT_EQ(test::read_file(log_file), test::bytes_of(refusal));
+            fs::remove(log_file);
+        } else {
+            EXPECT_EQ(printed, refusal);
+        }
+        EXPECT_EQ(names(), (std::vector<std::string>{"log.exe", "small.zuv"}));
+    }
 }
 
 }  // namespace

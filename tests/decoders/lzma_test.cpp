@@ -10,7 +10,7 @@
 
 #include "decode_to_bytes.h"
 #include "decoders/pattern_decoders.h"
-#include "run/physical_memory.h"
+#include "run/machine_memory.h"
 #include "zuv_encoder.h"
 
 namespace zuv {

@@ -128,8 +128,14 @@ TEST_F(InputFileTest, APipeIsReadWholeUpToTheMemoryLimit) {
     for (const auto& c : cases) {
         EXPECT_EQ(read_pipe(fifo, c.size, c.limit), c.error) << c.size << " of " << c.limit;
     }
-    EXPECT_EQ(test::error_text([] { InputFile("/dev/zero", {.memory_limit = 1 << 20}); }),
-              cannot_read("/dev/zero", "File too large"));
+    // It is the memory limit that is exceeded, whatever the system calls it.
+    try {
+        const InputFile endless("/dev/zero", {.memory_limit = 1 << 20});
+        ADD_FAILURE() << "an endless input was read";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.what(), cannot_read("/dev/zero", "File too large"));
+        EXPECT_EQ(e.kind(), ErrorKind::memory);
+    }
 }
 
 // A pipe is looked at as its bytes come: a start that is no archive is

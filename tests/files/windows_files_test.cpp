@@ -1,8 +1,9 @@
 // The input and output files on Windows, as far as wine shows them: a file
 // replaced in place, names of any letters and length, NUL written directly,
 // folders and read-only files refused, a file held open by another program
-// waited for and then named as the reason, and the zone of origin carried
-// over from the archive, a name swapped during the run refused, and no
+// waited for and then named as the reason (an archive held in the same
+// words), the zone of origin carried over from the archive with nothing
+// left beside the output, a name swapped during the run refused, and no
 // temporary file left by a killed run. (The 260-character limit and the
 // refusal of read-only files by Windows itself are in windows_rules_test.cpp.)
 #include <windows.h>  // NOMINMAX and WIN32_LEAN_AND_MEAN come from the build
@@ -113,6 +114,17 @@ TEST_F(WindowsFiles, AFileHeldByAnotherProgramIsWaitedForThenNamed) {
     EXPECT_EQ(replace(target, some_bytes(10, 2)), "");
 }
 
+// The archive held as the output is, in the same words.
+TEST_F(WindowsFiles, AnArchiveHeldByAnotherProgramIsNamedAsTheOutputIs) {
+    const fs::path archive = dir_ / "a.zuv";
+    test::write_file(archive, some_bytes(100, 1));
+    const HANDLE held = hold(archive);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(test::error_text([&] { const InputFile in(archive, {}); }),
+              "Cannot read '" + shown(archive) + "': the file is in use by another program");
+    ::CloseHandle(held);
+}
+
 // What another program does at the moment of commit: set by a test, made
 // by the commit hook (which carries no state).
 std::function<void()>& move_at_commit() {
@@ -209,13 +221,13 @@ TEST_F(WindowsFiles, TheZoneOfOriginGoesWithTheRestoredFile) {
     test::write_file(dir_ / "a.zuv", some_bytes(10, 1));
     const HANDLE stream = ::CreateFileW((dir_ / "a.zuv:Zone.Identifier").c_str(), GENERIC_WRITE, 0,
                                         nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(stream, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     ::WriteFile(stream, zone.data(), static_cast<DWORD>(zone.size()), &written, nullptr);
     ::CloseHandle(stream);
-    // Wine makes a file of its own of a stream.
-    if (stream == INVALID_HANDLE_VALUE || names() != std::vector<std::string>{"a.zuv"}) {
-        GTEST_SKIP() << "no alternate data streams here";
-    }
+    // Wine makes a file of its own of a stream, named with the colon: the
+    // output's mark stands beside it so, and nothing else.
+    const bool streams = names() == std::vector<std::string>{"a.zuv"};
 
     OutputFile out(dir_ / "out.exe");
     out.copy_zone_from(dir_ / "a.zuv");
@@ -223,6 +235,10 @@ TEST_F(WindowsFiles, TheZoneOfOriginGoesWithTheRestoredFile) {
     out.commit();
     const Bytes carried = test::read_file(dir_ / "out.exe:Zone.Identifier");
     EXPECT_EQ(std::string(carried.begin(), carried.end()), zone);
+    const std::vector<std::string> with_streams{"a.zuv", "out.exe"};
+    const std::vector<std::string> with_named_files{"a.zuv", "a.zuv:Zone.Identifier", "out.exe",
+                                                    "out.exe:Zone.Identifier"};
+    EXPECT_EQ(names(), streams ? with_streams : with_named_files);
 }
 
 TEST_F(WindowsFiles, TheArchiveIsReadAtAnyOffset) {
@@ -239,7 +255,8 @@ TEST_F(WindowsFiles, TheArchiveIsReadAtAnyOffset) {
     fs::create_directory(dir_ / "folder.zuv");
     EXPECT_EQ(test::error_text([&] { InputFile(dir_ / "folder.zuv", {.memory_limit = 1000}); }),
               "Cannot read '" + shown(dir_ / "folder.zuv") + "': Is a directory");
-    EXPECT_EQ(InputFile("NUL", {.memory_limit = 1000}).size(), 0U);  // a device, read whole
+    EXPECT_EQ(InputFile("NUL", {.memory_limit = 1000}).size(),
+              0U);  // a device, read whole
 }
 
 }  // namespace

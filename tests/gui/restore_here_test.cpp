@@ -67,6 +67,9 @@ class RestoreHereTest : public QObject {
         const auto nothing = static_cast<int>(StartRequest::Action::nothing);
         const auto show_archive = static_cast<int>(StartRequest::Action::show_archive);
         const auto restore_here = static_cast<int>(StartRequest::Action::restore_here);
+        const auto help = static_cast<int>(StartRequest::Action::help);
+        const auto version = static_cast<int>(StartRequest::Action::version);
+        const auto misuse = static_cast<int>(StartRequest::Action::misuse);
         const QString program = QStringLiteral("zuv_decompressor");
         QTest::newRow("no argument") << QStringList{program} << nothing << "";
         QTest::newRow("an archive")
@@ -84,12 +87,20 @@ class RestoreHereTest : public QObject {
             << QStringList{program, "--restore-here", ""} << nothing << "";
         QTest::newRow("restore here after an archive")
             << QStringList{program, "a.zuv", "--restore-here"} << show_archive << "a.zuv";
+        QTest::newRow("help") << QStringList{program, "--help"} << help << "";
+        QTest::newRow("help after nothing else") << QStringList{program, "-h"} << help << "";
+        QTest::newRow("version") << QStringList{program, "--version"} << version << "";
+        QTest::newRow("an unknown option")
+            << QStringList{program, "--bogus", "a.zuv"} << misuse << "";
+        QTest::newRow("-- before an archive that looks like an option")
+            << QStringList{program, "--", "--help.zuv"} << show_archive << "--help.zuv";
     }
     void reads_the_command_line() {
         QFETCH(QStringList, arguments);
         QFETCH(int, action);
         QFETCH(QString, archive);
-        const StartRequest start = read_command_line(arguments);
+        QCommandLineParser parser;
+        const StartRequest start = read_command_line(parser, arguments);
         QCOMPARE(static_cast<int>(start.action), action);
         QCOMPARE(start.archive, archive);
     }

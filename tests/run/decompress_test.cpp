@@ -52,6 +52,19 @@ TEST_F(Decompress, WritesTheOutputAndLogsCompletionLast) {
     EXPECT_EQ(names().size(), 2U);  // no temporary file left behind
 }
 
+// A caller that takes no lines passes no sink: the run is the same.
+TEST_F(Decompress, RunsWithoutALogSink) {
+    write_file(dir_ / "a.zuv", build_archive({chunk(0, PLAIN), chunk(3, PLAIN)}));
+    decompress_zuv(dir_ / "a.zuv", dir_ / "out.exe", {});
+    EXPECT_EQ(read_file(dir_ / "out.exe"), test::concat({PLAIN, PLAIN}));
+    test::Record bad = chunk(0, PLAIN);
+    bad.hash[0] ^= 1;
+    write_file(dir_ / "bad.zuv", build_archive({chunk(0, PLAIN), bad}));
+    EXPECT_EQ(test::error_text([&] { decompress_zuv(dir_ / "bad.zuv", dir_ / "out.exe", {}); }),
+              "Chunk hash mismatch");
+    EXPECT_EQ(read_file(dir_ / "out.exe"), test::concat({PLAIN, PLAIN}));
+}
+
 TEST_F(Decompress, AFailedRunLeavesAnExistingOutputUntouched) {
     test::Record bad = chunk(0, PLAIN);
     bad.hash[0] ^= 1;

@@ -13,7 +13,7 @@
 
 #include "decoders/memory_limit.h"
 #include "digest/sha256.h"
-#include "run/physical_memory.h"
+#include "run/machine_memory.h"
 #include "sanitizers.h"
 #include "scratch_dir.h"
 #include "zuv/zuv.h"
@@ -26,7 +26,7 @@
 namespace zuv {
 namespace {
 
-using test::UNDER_ASAN;
+using test::UNDER_SANITIZER;
 constexpr std::size_t KiB = 1024;
 constexpr std::size_t MiB = 1024 * KiB;
 
@@ -110,7 +110,7 @@ TEST_F(MemoryBomb, EveryFamilyRestoresInMemoryThatDoesNotGrowWithTheClaim) {
         const std::optional<std::size_t> growth = peak_growth(
             [&] { decompress_zuv(dir_ / "bomb.zuv", dir_ / "out.exe", [](std::string_view) {}); });
         EXPECT_EQ(std::filesystem::file_size(dir_ / "out.exe"), bomb.claim);
-        if (growth && !UNDER_ASAN) {
+        if (growth && !UNDER_SANITIZER) {
             // The in-flight window and the decoders' own state, nothing more.
             EXPECT_LT(*growth, 80 * MiB) << "peak growth " << *growth;
         }
@@ -136,8 +136,8 @@ class MemoryBombDeathTest : public test::ScratchDir {};
 }
 
 TEST_F(MemoryBombDeathTest, ARestoreLargerThanTheAddressSpaceSucceeds) {
-    if (UNDER_ASAN) {
-        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so RLIMIT_AS "
+    if (UNDER_SANITIZER) {
+        GTEST_SKIP() << "A sanitizer reserves terabytes of address space, so RLIMIT_AS "
                         "cannot stand in for a machine's memory";
     }
     // A 36 KiB archive restoring to 1.1 GB, in a child whose address space
@@ -157,8 +157,8 @@ TEST_F(MemoryBombDeathTest, ARestoreLargerThanTheAddressSpaceSucceeds) {
 // the memory error, in a later pass as in the first: never with a mismatch
 // that blames the archive, nor with a restore that skipped the stream.
 TEST_F(MemoryBombDeathTest, AStreamTheMachineCannotHoldIsTheMemoryErrorInAnyPass) {
-    if (UNDER_ASAN) {
-        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so RLIMIT_AS "
+    if (UNDER_SANITIZER) {
+        GTEST_SKIP() << "A sanitizer reserves terabytes of address space, so RLIMIT_AS "
                         "cannot stand in for a machine's memory";
     }
     const Bytes head = test::code_like_bytes(3000, 1);
@@ -179,7 +179,7 @@ TEST_F(MemoryBombDeathTest, AStreamTheMachineCannotHoldIsTheMemoryErrorInAnyPass
             dir_ / "big.zuv",
             test::build_archive({test::Record{4, c.payload, test::chunk(0, c.restored).hash, {}}}));
         EXPECT_EXIT(restore_in_address_space(dir_ / "big.zuv", dir_ / "out.exe", rlim_t{768} << 20),
-                    ::testing::ExitedWithCode(1), "^Not enough memory to decode the LZMA stream\n");
+                    ::testing::ExitedWithCode(1), "^Not enough memory to decode the LZMA stream");
         EXPECT_FALSE(std::filesystem::exists(dir_ / "out.exe"));
         if (default_memory_limit() > (std::uint64_t{3} << 29)) {
             decompress_zuv(dir_ / "big.zuv", dir_ / "out.exe", [](std::string_view) {});
@@ -190,8 +190,8 @@ TEST_F(MemoryBombDeathTest, AStreamTheMachineCannotHoldIsTheMemoryErrorInAnyPass
 }
 
 TEST_F(MemoryBombDeathTest, APayloadLargerThanTheAddressSpaceIsReadInPieces) {
-    if (UNDER_ASAN) {
-        GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so RLIMIT_AS "
+    if (UNDER_SANITIZER) {
+        GTEST_SKIP() << "A sanitizer reserves terabytes of address space, so RLIMIT_AS "
                         "cannot stand in for a machine's memory";
     }
     // One prefix-code record whose 1.1 GB payload is zero bits: zero runs of

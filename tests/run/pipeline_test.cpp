@@ -139,8 +139,8 @@ TEST(Pipeline, ManySmallRecordsStayInOrder) {
 // committing thread, as a full window does, rather than failing the run;
 // the committing thread's own buffer has no one to leave it to.
 TEST(Pipeline, ABufferThatCannotGrowLeavesItsChunkToTheCommitter) {
-    if (test::UNDER_ASAN) {
-        GTEST_SKIP() << "AddressSanitizer stops at an allocation it cannot make";
+    if (test::UNDER_SANITIZER) {
+        GTEST_SKIP() << "A sanitizer stops at an allocation it cannot make";
     }
     constexpr std::size_t BEYOND_ANY_MACHINE = std::size_t{1} << 60;
     // A window that holds the request, so that only the memory refuses it.

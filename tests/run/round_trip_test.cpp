@@ -11,7 +11,7 @@
 #include "decode_to_bytes.h"
 #include "decoders/pattern_decoders.h"
 #include "prefix_code_reference.h"
-#include "run/physical_memory.h"
+#include "run/machine_memory.h"
 #include "zuv_encoder.h"
 
 namespace zuv::test {

@@ -88,8 +88,8 @@ std::size_t peak_memory_of_check(const std::filesystem::path& archive, unsigned 
 class ThreadsMemory : public test::ScratchDir {};
 
 TEST_F(ThreadsMemory, ManyThreadsTakeNoMoreMemoryThanTheBudget) {
-    if (test::UNDER_ASAN) {
-        GTEST_SKIP() << "AddressSanitizer's shadow memory hides the run's own";
+    if (test::UNDER_SANITIZER) {
+        GTEST_SKIP() << "A sanitizer's shadow memory hides the run's own";
     }
     constexpr std::size_t MiB = std::size_t{1} << 20;
     // 300 zlib chunks of 4 MB, each a batch's window nearly full, written a

@@ -10,7 +10,7 @@
 #include "decoders/pattern_decoders.h"
 #include "run/delivering_sinks.h"
 #include "run/large_chunk_writer.h"
-#include "run/physical_memory.h"
+#include "run/machine_memory.h"
 #include "run/run_progress.h"
 
 namespace zuv::test {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,12 +36,22 @@ inline std::string error_text(const std::function<void()>& step) {
     return "";
 }
 
+// Eight hex digits from the system's random source.
+inline std::string random_tag() {
+    std::random_device source;
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(source()));
+    return text;
+}
+
 class ScratchDir : public ::testing::Test {
   protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               ("zuv-" + std::string(info->test_suite_name()) + "-" + info->name());
+        // A random part, so that two suites running at once (two builds'
+        // tests, or ctest -j beside a developer's run) never share a folder.
+        dir_ = fs::temp_directory_path() / ("zuv-" + std::string(info->test_suite_name()) + "-" +
+                                            info->name() + "-" + random_tag());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }

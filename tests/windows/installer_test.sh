@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The installer in a fresh wine prefix, once per install mode: a silent
 # install, the .zuv association and its verbs in the registry, the window
-# started through each verb restoring an archive, and a silent uninstall that
-# leaves no file, entry, key or copy of itself behind.
+# started through each verb restoring an archive, and an uninstall (by hand
+# in one mode, silent in the other) that leaves no file, entry, key or copy
+# of itself behind, and %TEMP% as it was. The setup's and the uninstaller's
+# titles end in no blank.
 #
 #   installer_test.sh SETUP.exe SAMPLE_MAKER SCREENSHOT.png
 set -euo pipefail
@@ -120,8 +122,53 @@ restores_here() {
   close_program "$pid"
 }
 
+# Sets `window` to a window whose title starts with $1.
+window_titled() {
+  window=$(xdotool search --name "^$1" 2>/dev/null | head -n 1)
+  [[ -n $window ]]
+}
+# The window's title as it stands, which must be the page's own with no
+# blank after it.
+has_title() {
+  local name
+  name=$(xdotool getwindowname "$1" 2>/dev/null) || return
+  [[ $name == "$2" ]]
+}
+
+# An uninstall as a user makes it: "Uninstall" on the first page, then
+# "Finish", each the default button, with the title right throughout.
+uninstalls_by_hand() {
+  local mode=$1 folder=$2
+  wine "$(winepath -w "$folder/uninstall.exe")" "/$mode" >>"$scratch/wine.log" 2>&1
+  local window=""
+  poll 120 window_titled "ZUV Decompressor Uninstall" || fail "$mode: the uninstaller's window did not open"
+  poll 30 has_title "$window" "ZUV Decompressor Uninstall" ||
+    fail "$mode: the uninstaller's title is '$(xdotool getwindowname "$window")'"
+  xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window"
+  xdotool key Return
+  removed() { [[ ! -e $folder/bin ]]; }
+  poll 120 removed || fail "$mode: \"Uninstall\" removed nothing"
+  # The closing page follows the progress at once.
+  poll 30 has_title "$window" "ZUV Decompressor Uninstall" ||
+    fail "$mode: the finished uninstaller's title is '$(xdotool getwindowname "$window")'"
+  sleep 1
+  xdotool key Return
+  wineserver -w
+}
+
+# The setup's first page, as a double click on the installer shows it; it
+# is left without installing.
+setup_has_title() {
+  wine "$(winepath -w "$setup")" >>"$scratch/wine.log" 2>&1 &
+  local pid=$! window=""
+  poll 120 window_titled "ZUV Decompressor Setup" || fail "the setup's window did not open"
+  poll 30 has_title "$window" "ZUV Decompressor Setup" ||
+    fail "the setup's title is '$(xdotool getwindowname "$window")'"
+  close_program "$pid"
+}
+
 check_mode() {
-  local mode=$1 hive=$2 parent=$3
+  local mode=$1 hive=$2 parent=$3 uninstall=$4
   local classes=$hive\\Software\\Classes
   run_and_wait "$(winepath -w "$setup")" /S "/$mode"
 
@@ -153,22 +200,29 @@ check_mode() {
 
   ZUV_OPEN_ARCHIVE=1 "$here/../gui/real_program_test.sh" "$registered_window" "$sample_maker" "$screenshot"
 
-  run_and_wait "$(winepath -w "$folder/uninstall.exe")" /S "/$mode"
+  local temp temp_before
+  temp=$(winepath -u "$(wine_output cmd /c echo %TEMP%)")
+  temp_before=$(ls -A "$temp")
+  if [[ $uninstall == silent ]]; then
+    run_and_wait "$(winepath -w "$folder/uninstall.exe")" /S "/$mode"
+  else
+    uninstalls_by_hand "$mode" "$folder"
+  fi
   [[ ! -e $folder ]] || fail "$mode: uninstall left $(find "$folder" | head -n 5)"
   [[ ! -e $menu_entry ]] || fail "$mode: uninstall left the Start-menu entry"
-  # The uninstaller's copy of itself in %TEMP% goes once it has ended.
-  local temp
-  temp=$(winepath -u "$(wine_output cmd /c echo %TEMP%)")
-  no_copy_left() { [[ -z $(find "$temp" -maxdepth 1 -name '~nsu*.tmp') ]]; }
-  poll 90 no_copy_left || fail "$mode: uninstall left $(find "$temp" -maxdepth 2 -name '~nsu*')"
+  # The uninstaller's copy of itself in %TEMP% goes once it has ended, and
+  # with it everything the uninstall put there.
+  temp_as_before() { [[ $(ls -A "$temp") == "$temp_before" ]]; }
+  poll 90 temp_as_before || fail "$mode, $uninstall uninstall: %TEMP% holds $(ls -A "$temp" | tr '\n' ' ')"
   local key
   for key in "$classes\\.zuv" "$classes\\ZUVDecompressor.Archive" \
     "$hive\\Software\\ZUV Decompressor" \
     "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ZUV Decompressor"; do
     if wine reg query "$key" >/dev/null 2>&1; then fail "$mode: uninstall left $key"; fi
   done
-  echo "Installer, $mode: installed, opened and restored a .zuv through its verbs, uninstalled cleanly"
+  echo "Installer, $mode: installed, opened and restored a .zuv through its verbs, uninstalled ($uninstall) cleanly"
 }
 
-check_mode CurrentUser HKCU '%LOCALAPPDATA%\Programs'
-check_mode AllUsers HKLM '%ProgramW6432%'
+setup_has_title
+check_mode CurrentUser HKCU '%LOCALAPPDATA%\Programs' by-hand
+check_mode AllUsers HKLM '%ProgramW6432%' silent

@@ -37,4 +37,10 @@ class CancelledError : public Error {
     CancelledError() : Error(ErrorKind::cancelled, "Cancelled; the output was not written.") {}
 };
 
+// The system refused memory the run needed.
+class OutOfMemoryError : public Error {
+  public:
+    OutOfMemoryError() : Error(ErrorKind::memory, "Not enough memory to restore the archive") {}
+};
+
 }  // namespace zuv

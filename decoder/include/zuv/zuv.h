@@ -19,7 +19,9 @@
 namespace zuv {
 
 // Receives one log line, without a trailing line break. Always called on the
-// thread that called decompress_zuv.
+// thread that called decompress_zuv. An empty sink takes no lines: a caller
+// that would discard them (a benchmark) passes {}, and the run spends no
+// time on a line per record.
 using LogSink = std::function<void(std::string_view line)>;
 
 // Where a run has got to.

@@ -24,6 +24,16 @@ std::string readable_size(std::uint64_t bytes) {
     return text.data();
 }
 
+void MemoryLimit::set_aside(std::uint64_t n) {
+    const std::lock_guard lock(mutex_);
+    limit_ -= std::min(n, limit_);
+}
+
+void MemoryLimit::put_back(std::uint64_t n) {
+    const std::lock_guard lock(mutex_);
+    limit_ += n;
+}
+
 bool MemoryLimit::try_take(std::uint64_t n) {
     const std::lock_guard lock(mutex_);
     if (waiting_ != 0 || n > limit_ - used_) {

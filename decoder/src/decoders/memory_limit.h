@@ -27,6 +27,12 @@ class MemoryLimit {
 
     [[nodiscard]] std::uint64_t limit() const { return limit_; }
 
+    // Takes `n` bytes out of the limit for as long as the run's buffers
+    // hold them, before any other thread takes memory; put_back() returns
+    // them once every other thread is done. Nothing waits for them.
+    void set_aside(std::uint64_t n);
+    void put_back(std::uint64_t n);
+
     // Takes `n` bytes if they are free now. Fails while a wait_take() is
     // waiting, so that a waiter is never starved.
     bool try_take(std::uint64_t n);
@@ -37,7 +43,7 @@ class MemoryLimit {
     void give_back(std::uint64_t n);
 
   private:
-    const std::uint64_t limit_;
+    std::uint64_t limit_;
     std::mutex mutex_;
     std::condition_variable freed_;
     std::uint64_t used_ = 0;

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <system_error>
 #include <thread>
 
 #include "files/file_release.h"
+#include "spare_thread.h"
 
 namespace zuv {
 namespace {
@@ -65,14 +65,14 @@ void release_in_background(NativeFile file) {
     }
     // waitpid() leaves the process free to exit: unlike a close() it is cut
     // short, and the child is then handed to init.
-    try {
-        std::thread([child] {
-            while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread to spare: the child waits as a zombie for the program's
-        // end.
+    // With no thread to spare the child waits as a zombie for the
+    // program's end.
+    std::thread waiter = spare_thread([child] {
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    });
+    if (waiter.joinable()) {
+        waiter.detach();
     }
 }
 

@@ -71,6 +71,7 @@
 #include "files/file_release.h"
 #include "files/file_replacement.h"
 #include "files/flush_behind.h"
+#include "files/interrupted.h"
 #include "files/native_file.h"
 #include "files/platform_error.h"
 #include "zuv/error.h"
@@ -191,9 +192,9 @@ class SigpipeHeldBack {
 // The rename counts once the folder is on disk. It has happened by then and
 // cannot be undone, so a folder that cannot be flushed fails nothing.
 void sync_folder(int folder) {
-    const NativeFile handle(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const NativeFile handle(retried(::openat, folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (handle.valid()) {
-        ::fsync(handle.get());
+        retried(::fsync, handle.get());
     }
 }
 
@@ -267,7 +268,7 @@ fs::path read_link_at(int folder, const std::string& name, const fs::path& targe
 NativeFile open_folder(const fs::path& path, const fs::path& target) {
     const auto start = [&](const fs::path& at) {
         NativeFile opened(
-            ::open(at.is_absolute() ? "/" : ".", FOLDER_ACCESS | O_DIRECTORY | O_CLOEXEC));
+            retried(::open, at.is_absolute() ? "/" : ".", FOLDER_ACCESS | O_DIRECTORY | O_CLOEXEC));
         if (!opened.valid()) {
             throw_write_error(target);
         }
@@ -307,8 +308,8 @@ NativeFile open_folder(const fs::path& path, const fs::path& target) {
             }
             follow = 0;  // the kernel's own link, which may name no path
         }
-        NativeFile next(
-            ::openat(folder.get(), name.c_str(), FOLDER_ACCESS | O_DIRECTORY | O_CLOEXEC | follow));
+        NativeFile next(retried(::openat, folder.get(), name.c_str(),
+                                FOLDER_ACCESS | O_DIRECTORY | O_CLOEXEC | follow));
         if (!next.valid()) {
             throw_write_error(target);
         }
@@ -376,7 +377,7 @@ struct FileReplacement::State {
     // Opens the checked file itself, never a link put in its place.
     NativeFile open_checked(int flags) const {
         flags |= O_CLOEXEC | (through_link ? 0 : O_NOFOLLOW);
-        NativeFile opened(::openat(folder.get(), name.c_str(), flags));
+        NativeFile opened(retried(::openat, folder.get(), name.c_str(), flags));
         struct stat status {};
         if (opened.valid() &&
             (::fstat(opened.get(), &status) != 0 || !same_file(status, checked))) {
@@ -422,7 +423,8 @@ struct FileReplacement::State {
         // An unnamed file is linked in through /proc: without /proc it
         // never could be.
         if (::access("/proc/self/fd", X_OK) == 0) {
-            file = NativeFile(::openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+            file = NativeFile(
+                retried(::openat, folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
             if (file.valid()) {
                 return;
             }
@@ -433,8 +435,8 @@ struct FileReplacement::State {
         }
 #endif
         temporary = claim_temporary_name(target, [&](const std::string& candidate) {
-            file = NativeFile(::openat(folder.get(), candidate.c_str(),
-                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            file = NativeFile(retried(::openat, folder.get(), candidate.c_str(),
+                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             return file.valid();
         });
     }
@@ -473,13 +475,13 @@ struct FileReplacement::State {
         mode_t mode = 0;
         if (existed) {
             mode = checked.st_mode & 07777;
-            if (::fchown(file.get(), checked.st_uid, checked.st_gid) != 0) {
+            if (retried(::fchown, file.get(), checked.st_uid, checked.st_gid) != 0) {
                 mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
             }
         } else {
             mode = new_file_mode();
         }
-        if (::fchmod(file.get(), mode) != 0) {
+        if (retried(::fchmod, file.get(), mode) != 0) {
             throw_write_error(target);
         }
     }
@@ -491,21 +493,40 @@ struct FileReplacement::State {
 
     void link_unnamed() {
         temporary = claim_temporary_name(target, [&](const std::string& candidate) {
-            return ::linkat(AT_FDCWD, open_file().c_str(), folder.get(), candidate.c_str(),
-                            AT_SYMLINK_FOLLOW) == 0;
+            return retried(::linkat, AT_FDCWD, open_file().c_str(), folder.get(), candidate.c_str(),
+                           AT_SYMLINK_FOLLOW) == 0;
         });
     }
 
     // A new file takes the target's name in one step, which fails where the
     // name was taken meanwhile.
     void link_as_target() const {
-        if (::linkat(AT_FDCWD, open_file().c_str(), folder.get(), name.c_str(),
-                     AT_SYMLINK_FOLLOW) == 0) {
+        if (retried(::linkat, AT_FDCWD, open_file().c_str(), folder.get(), name.c_str(),
+                    AT_SYMLINK_FOLLOW) == 0) {
             return;
         }
         if (errno == EEXIST) {
             throw_changed(target);
         }
+        throw_write_error(target);
+    }
+
+    // Closes the file linked in as the target. A close that fails (a
+    // write-back error that NFS or FUSE reports only there) fails the run,
+    // so the name, which held nothing before it, is emptied again.
+    void close_linked() {
+        struct stat linked {};
+        const bool known = ::fstat(file.get(), &linked) == 0;
+        if (file.close()) {
+            return;
+        }
+        const int error = errno;
+        struct stat now {};
+        if (known && ::fstatat(folder.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            same_file(now, linked)) {
+            ::unlinkat(folder.get(), name.c_str(), 0);
+        }
+        errno = error;
         throw_write_error(target);
     }
 #endif
@@ -536,7 +557,7 @@ struct FileReplacement::State {
             return {};
         }
         return NativeFile(
-            ::openat(folder.get(), name.c_str(), FOLDER_ACCESS | O_NOFOLLOW | O_CLOEXEC));
+            retried(::openat, folder.get(), name.c_str(), FOLDER_ACCESS | O_NOFOLLOW | O_CLOEXEC));
     }
 
     // A new file must not take the place of one that appeared meanwhile.
@@ -544,7 +565,8 @@ struct FileReplacement::State {
         const int at = folder.get();
 #ifdef RENAME_NOREPLACE
         if (!existed) {
-            if (::renameat2(at, temporary.c_str(), at, name.c_str(), RENAME_NOREPLACE) == 0) {
+            if (retried(::renameat2, at, temporary.c_str(), at, name.c_str(), RENAME_NOREPLACE) ==
+                0) {
                 return;
             }
             if (errno == EEXIST) {
@@ -556,7 +578,7 @@ struct FileReplacement::State {
             }
         }
 #endif
-        if (::renameat(at, temporary.c_str(), at, name.c_str()) != 0) {
+        if (retried(::renameat, at, temporary.c_str(), at, name.c_str()) != 0) {
             throw_write_error(target);
         }
     }
@@ -641,15 +663,13 @@ void FileReplacement::commit() {
     }
     s.take_target_metadata();
     s.finish_flushes();
-    if (::fsync(s.file.get()) != 0) {
+    if (retried(::fsync, s.file.get()) != 0) {
         throw_write_error(s.target);
     }
 #ifdef O_TMPFILE
     if (s.temporary.empty() && !s.existed) {
         s.link_as_target();
-        if (!s.file.close()) {
-            throw_write_error(s.target);
-        }
+        s.close_linked();
         sync_folder(s.folder.get());
         return;
     }

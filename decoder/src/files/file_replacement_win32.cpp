@@ -116,6 +116,13 @@ bool has_hard_links(HANDLE folder) {
            ((flags & FILE_SUPPORTS_HARD_LINKS) != 0 || std::wstring(system_name) == L"NTFS");
 }
 
+// Whether two handles' information names one file; every stream of a file
+// is that file.
+bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
 // The file that stood at the target when the run began.
 struct CheckedFile {
     bool existed = false;
@@ -124,9 +131,7 @@ struct CheckedFile {
     std::unique_ptr<void, decltype(&::LocalFree)> security{nullptr, &::LocalFree};
 
     [[nodiscard]] bool is(const BY_HANDLE_FILE_INFORMATION& other) const {
-        return other.dwVolumeSerialNumber == info.dwVolumeSerialNumber &&
-               other.nFileIndexHigh == info.nFileIndexHigh &&
-               other.nFileIndexLow == info.nFileIndexLow;
+        return same_file(other, info);
     }
 };
 
@@ -154,6 +159,7 @@ struct FileReplacement::State {
     NativeFile file;
     std::wstring temporary;  // the temporary file's name until it is in place
     std::string zone;        // the archive's zone of origin, if any
+    bool zone_beside_output = false;
 
     // Opens the target for writing without truncating it: whatever refuses
     // that (a read-only file, one the user may not write) refuses the run.
@@ -310,20 +316,52 @@ struct FileReplacement::State {
     }
 
     // Best effort: a file system without streams (FAT) carries no zone, and
-    // Windows itself marks no download there either.
-    void write_zone() const {
+    // Windows itself marks no download there either. A stream is part of
+    // the file, so the zone written on the temporary file is on the output
+    // from its first moment. Where the system has no streams but takes the
+    // colon into a name (wine), the "stream" is a file of its own beside the
+    // temporary one: it goes at once, and the zone is written beside the
+    // output once that is in place, where such a system shows it.
+    void write_zone() {
         if (zone.empty()) {
             return;
         }
         // Sharing deletion, as the file may be open delete-on-close.
-        const NativeFile stream(::CreateFileW((temporary + ZONE_STREAM).c_str(), GENERIC_WRITE,
-                                              FILE_SHARE_DELETE, nullptr, CREATE_ALWAYS,
-                                              FILE_ATTRIBUTE_NORMAL, nullptr));
-        DWORD written = 0;
-        if (stream.valid()) {
-            ::WriteFile(stream.get(), zone.data(), static_cast<DWORD>(zone.size()), &written,
-                        nullptr);
+        const NativeFile stream(::CreateFileW((temporary + ZONE_STREAM).c_str(),
+                                              GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr,
+                                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!stream.valid()) {
+            return;
         }
+        BY_HANDLE_FILE_INFORMATION stream_info{};
+        BY_HANDLE_FILE_INFORMATION file_info{};
+        const bool own_stream = ::GetFileInformationByHandle(stream.get(), &stream_info) != 0 &&
+                                ::GetFileInformationByHandle(file.get(), &file_info) != 0 &&
+                                same_file(stream_info, file_info);
+        if (own_stream) {
+            write_zone_to(stream.get());
+            return;
+        }
+        FILE_DISPOSITION_INFO remove{TRUE};
+        ::SetFileInformationByHandle(stream.get(), FileDispositionInfo, &remove, sizeof remove);
+        zone_beside_output = true;
+    }
+
+    void write_zone_beside_output() const {
+        if (!zone_beside_output) {
+            return;
+        }
+        const NativeFile stream(::CreateFileW(
+            rules::extended_length_path(destination + ZONE_STREAM).c_str(), GENERIC_WRITE, 0,
+            nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (stream.valid()) {
+            write_zone_to(stream.get());
+        }
+    }
+
+    void write_zone_to(HANDLE stream) const {
+        DWORD written = 0;
+        ::WriteFile(stream, zone.data(), static_cast<DWORD>(zone.size()), &written, nullptr);
     }
 
     // One attempt: ERROR_SUCCESS, or why it failed. The name must still hold
@@ -371,8 +409,7 @@ struct FileReplacement::State {
                     ::Sleep(static_cast<DWORD>(rules::REPLACE_PAUSE.count()));
                     break;
                 case rules::AfterFailedReplace::report_in_use:
-                    throw file_error(FileAccess::write, target,
-                                     "the file is in use by another program");
+                    throw file_error(FileAccess::write, target, rules::IN_USE);
                 case rules::AfterFailedReplace::report_error:
                     throw file_error(
                         FileAccess::write, target,
@@ -453,6 +490,7 @@ void FileReplacement::commit() {
     s.write_zone();
     s.take_checked_metadata();
     s.put_in_place();
+    s.write_zone_beside_output();
     // A delete-on-close file loses only its temporary name here.
     s.temporary.clear();
     if (!s.file.close()) {

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
 
 #include "files/flush_behind.h"
+#include "files/interrupted.h"
+#include "spare_thread.h"
 
 namespace zuv {
 namespace {
@@ -39,9 +40,8 @@ bool FlushBehind::wrote(std::uint64_t written, const std::atomic<bool>* cancel) 
         }
     }
     if (!thread_.joinable()) {
-        try {
-            thread_ = std::thread([this] { work(); });
-        } catch (const std::system_error&) {
+        thread_ = spare_thread([this] { work(); });
+        if (!thread_.joinable()) {
             stopping_ = true;
             return true;  // no thread: the flush at the end does it all
         }
@@ -81,7 +81,7 @@ void FlushBehind::work() {
         const std::uint64_t upto = asked_at_;
         lock.unlock();
         const Clock::time_point start = Clock::now();
-        const int result = ::fdatasync(file_);
+        const int result = retried(::fdatasync, file_);
         const int error = result == 0 ? 0 : errno;
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         lock.lock();

@@ -53,7 +53,10 @@ std::uint64_t read_to_end(NativeHandle file, const fs::path& path, const WholeRe
     try {
         for (;;) {
             if (used == most) {
-                throw_read_error(path, std::errc::file_too_large);
+                // The memory limit, not the disk's: no space to free helps.
+                throw file_error(FileAccess::read, path,
+                                 reason_text(std::make_error_code(std::errc::file_too_large)),
+                                 ErrorKind::memory);
             }
             if (used == pieces.size() * PIECE) {
                 // Uninitialised on purpose: untouched pages take no memory.

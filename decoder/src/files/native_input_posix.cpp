@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "files/interrupted.h"
 #include "files/native_input.h"
 #include "files/platform_error.h"
 #include "zuv/error.h"
@@ -23,7 +24,8 @@ OpenedInput open_input(const fs::path& path) {
     OpenedInput in;
     // Non-blocking, so that opening a FIFO does not wait for its writer, and
     // reading one waits where a cancel can end the wait.
-    in.file = NativeFile(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    in.file =
+        NativeFile(retried(::open, path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat status {};
     if (!in.file.valid() || ::fstat(in.file.get(), &status) != 0) {
         throw_read_error(path);

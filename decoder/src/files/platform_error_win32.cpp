@@ -42,6 +42,9 @@ std::string reason_text(const std::error_code& error) {
     if (error.category() != std::system_category()) {
         return error.message();
     }
+    if (error.value() == ERROR_SHARING_VIOLATION || error.value() == ERROR_LOCK_VIOLATION) {
+        return std::string(windows_rules::IN_USE);
+    }
     wchar_t* message = nullptr;
     const DWORD length = ::FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

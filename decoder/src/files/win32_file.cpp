@@ -32,11 +32,15 @@ std::wstring text_of_call(const Call& call) {
 
 }  // namespace
 
+std::wstring full_path(const std::wstring& path) {
+    return text_of_call([&](wchar_t* buffer, DWORD size) {
+        return ::GetFullPathNameW(path.c_str(), size, buffer, nullptr);
+    });
+}
+
 std::wstring file_path(const std::filesystem::path& path) {
     const std::wstring& given = path.native();
-    const std::wstring full = text_of_call([&](wchar_t* buffer, DWORD size) {
-        return ::GetFullPathNameW(given.c_str(), size, buffer, nullptr);
-    });
+    const std::wstring full = full_path(given);
     // Nothing to normalise (an empty path): the file call reports it.
     return full.empty() ? given : rules::extended_length_path(full);
 }

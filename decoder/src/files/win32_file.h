@@ -9,9 +9,13 @@
 
 namespace zuv::win32 {
 
-// The path as the file calls take it at any length: made absolute and
-// normalised by the system (trailing dots and blanks of a name trimmed, as
-// Windows does everywhere), then prefixed with "\\?\" when it is long.
+// The path made absolute and normalised by the system: "." and ".." taken
+// out, '/' made '\\', trailing dots and blanks of a name trimmed, as Windows
+// does everywhere. Empty when the system makes nothing of it.
+std::wstring full_path(const std::wstring& path);
+
+// The path as the file calls take it at any length: its full path, prefixed
+// with "\\?\" when it is long.
 std::wstring file_path(const std::filesystem::path& path);
 
 // The path of the file `file` is open on, every link followed, in the

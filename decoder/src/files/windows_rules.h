@@ -55,6 +55,10 @@ inline constexpr std::chrono::milliseconds REPLACE_PAUSE{50};
 AfterFailedReplace after_failed_replace(std::uint32_t error, bool target_existed,
                                         std::chrono::milliseconds waited);
 
+// The reason given for a file another program holds, the archive or the
+// output: one wording for both, where Windows has two of its own.
+inline constexpr std::string_view IN_USE = "the file is in use by another program";
+
 // A system message as one line: Windows ends its texts with a period and a
 // line break, which the "Cannot write '<path>': <reason>" line does without.
 std::string tidy_system_message(std::string message);

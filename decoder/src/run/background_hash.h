@@ -15,7 +15,8 @@ namespace zuv {
 
 class BackgroundHash {
   public:
-    // Throws std::system_error when no thread can be started.
+    // Throws std::system_error or std::bad_alloc when no thread can be
+    // started.
     explicit BackgroundHash(Sha256& sha);
     BackgroundHash(const BackgroundHash&) = delete;
     BackgroundHash& operator=(const BackgroundHash&) = delete;

@@ -1,5 +1,5 @@
-// The sinks that deliver every byte at once: to the output file, or to
-// memory (decode_archive, tests, fuzzers).
+// The sinks that deliver every byte at once: to the output file, to memory
+// (decode_archive, tests, fuzzers), or nowhere (check_zuv).
 #pragma once
 
 #include "files/output_file.h"
@@ -28,6 +28,12 @@ class MemorySink final : public RestoreSink {
     void take_back(std::uint64_t size) override;
 
     Bytes& memory_;
+};
+
+class DiscardingSink final : public RestoreSink {
+  private:
+    std::size_t put(ByteView bytes) override { return bytes.size(); }
+    void take_back(std::uint64_t /*size*/) override {}
 };
 
 }  // namespace zuv

@@ -1,5 +1,6 @@
 #include "run/large_chunk_writer.h"
 
+#include <new>
 #include <system_error>
 
 namespace zuv {
@@ -17,6 +18,8 @@ BackgroundHash* LargeChunkWriter::background() {
         try {
             background_ = std::make_unique<BackgroundHash>(sha_);
         } catch (const std::system_error&) {
+            no_background_ = true;
+        } catch (const std::bad_alloc&) {
             no_background_ = true;
         }
     }

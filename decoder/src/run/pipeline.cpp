@@ -16,9 +16,10 @@
 //   and every payload is read from the archive once (record_job.h). So
 //   whatever happens to the archive during the run, what is written is what
 //   was checked.
-// - The slots, each a window of decoded bytes, are one budget for the run,
-//   not a number per thread, so memory is bounded by SLOT_BUDGET and one
-//   large chunk's window whatever the output and the number of cores.
+// - The slots, each a window of decoded bytes with its input, are one
+//   budget for the run, not a number per thread (slot_plan.h), so memory is
+//   bounded by SLOT_BUDGET and one large chunk's window whatever the output
+//   and the number of cores.
 // - Only the calling thread logs and writes, in record order, so the sink
 //   and the output see exactly what a one-thread run gives them; a record's
 //   error is the same whichever thread met it, as every thread runs the same
@@ -28,7 +29,8 @@
 //   for.
 // - When the next batch to commit has not been handed out, the calling
 //   thread cuts and decodes it itself; so a run with no worker (one thread
-//   asked for, or none could be started) simply runs on the calling thread.
+//   asked for, none could be started, or every one stopped for want of
+//   memory) simply runs on the calling thread.
 //   While it waits for a batch it decodes the next one not handed out, so
 //   a worker per core but one keeps every core busy without a thread more
 //   than there are cores.
@@ -42,69 +44,90 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <system_error>
+#include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "run/record_job.h"
+#include "run/slot_plan.h"
+#include "run/thread_room.h"
+#include "spare_thread.h"
 
 namespace zuv {
 namespace {
 
-// Archive bytes a batch is cut to: enough that a batch of small records
-// costs one hand-out and one write of half a MiB, few enough that threads
-// share the work evenly. With the default window, an eighth of it.
-constexpr std::size_t BATCH_SHARE = 8;
 // The first batches are cut smaller, each twice the one before, up to the
 // share: the first write waits for the first batch alone, and the other
 // threads wait for its cut.
 constexpr std::size_t RAMP_STEPS = 3;
-// Payloads above half the window stay in the archive until they are needed.
-constexpr std::size_t BIG_PAYLOAD_SHARE = 2;
-// The slot windows of a whole run, whatever its threads: twelve slots of
-// the default window, enough that a few threads never wait for one, few
-// enough that a machine of many cores takes no more memory than one of few.
-constexpr std::size_t SLOT_BUDGET = std::size_t{48} << 20;
-// Slots a thread can use at once: the batch it decodes and the one it
-// decoded, waiting for its commit.
-constexpr std::size_t SLOTS_PER_THREAD = 2;
+// The slots and threads of a whole run, whatever its cores: with the
+// process's own memory, the restore of any archive then holds at most
+// 64 MiB. At most half the run's memory limit, the rest left to large
+// chunks' LZMA dictionaries.
+constexpr std::size_t RUN_BUDGET = std::size_t{52} << 20;
 
-// Within the budget, at least one slot to commit and one to decode.
-std::size_t slot_count(std::size_t window, unsigned workers) {
-    return std::min(std::max<std::size_t>(2, SLOT_BUDGET / std::max<std::size_t>(1, window)),
-                    SLOTS_PER_THREAD * (std::size_t{workers} + 1));
+std::size_t run_budget(const MemoryLimit& memory) {
+    return static_cast<std::size_t>(std::min<std::uint64_t>(RUN_BUDGET, memory.limit() / 2));
+}
+
+// The share of the run's memory limit the slots hold, set aside for as
+// long as they are there; a limit too small even for the least slots a run
+// needs gives them the budget, all it may.
+class SlotMemory {
+  public:
+    SlotMemory(MemoryLimit& memory, std::size_t bytes)
+        : memory_(memory), bytes_(std::min(bytes, run_budget(memory))) {
+        memory_.set_aside(bytes_);
+    }
+    SlotMemory(const SlotMemory&) = delete;
+    SlotMemory& operator=(const SlotMemory&) = delete;
+    ~SlotMemory() { memory_.put_back(bytes_); }
+
+  private:
+    MemoryLimit& memory_;
+    std::size_t bytes_;
+};
+
+SlotPlan plan_for(const MemoryLimit& memory, unsigned workers, std::size_t window) {
+    return plan_slots(workers + 1, run_budget(memory), window);
 }
 
 class Pipeline {
   public:
     Pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& sink, const LogSink& log,
-             RunProgress& progress, MemoryLimit& memory, unsigned workers, std::size_t window)
+             RunProgress& progress, MemoryLimit& memory, unsigned workers, SlotPlan plan)
         : reader_(reader),
           progress_(progress),
-          cut_{.bytes = std::max<std::size_t>(1, window / BATCH_SHARE),
-               .big_payload = window / BIG_PAYLOAD_SHARE},
+          cut_{.bytes = std::max<std::size_t>(1, plan.window / BATCH_SHARE),
+               .big_payload = plan.window / BIG_PAYLOAD_SHARE},
+          slot_memory_(memory, plan.slots * slot_bytes(plan.window)),
           own_(memory, true),
-          committer_(archive, sink, log, progress, own_.ctx, window) {
-        const std::size_t slots = slot_count(window, workers);
+          committer_(archive, sink, log, progress, own_.ctx, plan.window) {
+        const std::size_t slots = plan.slots;
         slots_.reserve(slots);
         for (std::size_t i = 0; i < slots; ++i) {
-            slots_.emplace_back(window);
+            slots_.emplace_back(plan.window);
         }
-        // No more workers than there are slots to fill beside the one being
-        // committed. Their states are made here, so that a failure to make
-        // one is the run's.
-        const std::size_t started = std::min<std::size_t>(workers, slots - 1);
-        states_.reserve(started);
-        for (std::size_t i = 0; i < started; ++i) {
-            states_.emplace_back(memory, false);
-        }
-        workers_.reserve(started);
-        for (DecodingThread& state : states_) {
-            try {
-                workers_.emplace_back([this, &state] { work(state); });
-            } catch (const std::system_error&) {
-                break;  // the calling thread does what the missing workers would
+        // No more workers than the plan has room for, nor than there are
+        // slots to fill beside the one being committed. Their states are
+        // made here, before any starts; a worker whose state or thread
+        // cannot be had is one the calling thread does without.
+        const std::size_t wanted = std::min<std::size_t>({workers, plan.threads - 1, slots - 1});
+        try {
+            states_.reserve(wanted);
+            while (states_.size() < wanted) {
+                states_.emplace_back(memory, false);
             }
+        } catch (const std::bad_alloc&) {
+        }
+        workers_.reserve(states_.size());
+        for (DecodingThread& state : states_) {
+            std::thread worker = spare_thread([this, &state] { work(state); });
+            if (!worker.joinable()) {
+                break;
+            }
+            workers_.push_back(std::move(worker));
         }
     }
     Pipeline(const Pipeline&) = delete;
@@ -132,7 +155,7 @@ class Pipeline {
                 batch->done = false;
                 ++committed_;
             }
-            room_.notify_all();
+            room_.notify_one();  // one slot is free: one worker can go on
         }
     }
 
@@ -146,14 +169,16 @@ class Pipeline {
 
     // Hands out the next batch, cuts it under the mutex, decodes it with
     // `thread`'s state without it, and marks it done. Called and returns
-    // with `lock` held.
+    // with `lock` held. Throws std::bad_alloc, handing nothing out, when the
+    // batch's room cannot be had.
     void take_next(std::unique_lock<std::mutex>& lock, DecodingThread& thread) {
-        const std::size_t index = handed_out_++;
+        const std::size_t index = handed_out_;
         Batch& batch = slot(index);
         cut_batch(batch, reader_,
                   {.bytes = std::max<std::size_t>(
                        1, cut_.bytes >> (RAMP_STEPS - std::min(index, RAMP_STEPS))),
                    .big_payload = cut_.big_payload});
+        ++handed_out_;
         if (batch.failure) {
             cut_over_ = true;  // a record fails whatever follows it
         }
@@ -163,6 +188,8 @@ class Pipeline {
         batch.done = true;
     }
 
+    // A worker that cannot get the room for a batch stops: the batch is
+    // left for the calling thread, so the run goes on with fewer threads.
     void work(DecodingThread& thread) {
         for (;;) {
             std::unique_lock lock(mutex_);
@@ -170,9 +197,13 @@ class Pipeline {
             if (stopping_) {
                 return;
             }
-            take_next(lock, thread);
+            try {
+                take_next(lock, thread);
+            } catch (const std::bad_alloc&) {
+                return;
+            }
             lock.unlock();
-            ready_.notify_all();
+            ready_.notify_one();  // only the committing thread waits for a batch
         }
     }
 
@@ -206,9 +237,14 @@ class Pipeline {
 
     // Decodes batches not yet handed out while `batch` is being decoded
     // elsewhere, then waits for it.
+    // Helping is not needed: a batch whose room cannot be had is left
+    // until its turn comes.
     void help_until_done(std::unique_lock<std::mutex>& lock, const Batch& batch) {
-        while (!batch.done && has_room()) {
-            take_next(lock, own_);
+        try {
+            while (!batch.done && has_room()) {
+                take_next(lock, own_);
+            }
+        } catch (const std::bad_alloc&) {
         }
         ready_.wait(lock, [&] { return batch.done; });
     }
@@ -216,6 +252,7 @@ class Pipeline {
     RecordReader& reader_;
     RunProgress& progress_;
     const BatchCut cut_;
+    SlotMemory slot_memory_;
 
     std::mutex mutex_;
     std::condition_variable ready_;  // a batch is decoded
@@ -237,8 +274,11 @@ class Pipeline {
 void run_pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& sink,
                   const LogSink& log, RunProgress& progress, MemoryLimit& memory, unsigned workers,
                   std::size_t window) {
-    Pipeline pipeline(archive, reader, sink, log, progress, memory, workers,
-                      std::min(window, MAX_WINDOW));
+    const SlotPlan plan = plan_for(memory, workers, std::min(window, MAX_WINDOW));
+    // A worker's two slots are counted as its own too, beside its stack and
+    // arena: more than it needs, never less.
+    Pipeline pipeline(archive, reader, sink, log, progress, memory,
+                      workers_with_room(workers, plan.window, 2), plan);
     pipeline.commit_all();
 }
 

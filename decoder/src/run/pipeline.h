@@ -13,8 +13,8 @@
 namespace zuv {
 
 // Decoded bytes one batch of records may hold; a chunk that outgrows it is
-// large, decoded on the calling thread instead. The run's slots of this
-// size fill a budget of their own (pipeline.cpp), whatever the threads.
+// large, decoded on the calling thread instead. The most a run's slots
+// take: within their budget they get smaller ones (slot_plan.h).
 inline constexpr std::size_t DEFAULT_WINDOW = std::size_t{4} << 20;
 // The largest window a run takes; a larger one asked for is cut to it. A
 // batch's offsets are 32-bit (record_job.h).

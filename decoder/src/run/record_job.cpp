@@ -5,16 +5,18 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <exception>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "run/slot_plan.h"
+
 namespace zuv {
 namespace {
 
-// At most this many records in a batch, however small they are.
-constexpr std::size_t BATCH_RECORDS = 4096;
 // A payload left in the archive is read in pieces of this many bytes: large
 // enough that a read costs little beside decoding it, small enough that a
 // payload of any size takes little memory.
@@ -76,17 +78,36 @@ class ArchivePieces final : public PayloadPieces {
     Bytes piece_;
 };
 
+// Memory other batches held may have been all that lacked: a chunk a batch
+// could not decode for want of memory is the committing thread's to try
+// once more, and only its refusal is the run's.
+bool for_want_of_memory(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (const Error& error) {
+        return error.kind() == ErrorKind::memory;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Checks the record has a decoder and reads its payload into the batch, or
-// leaves a big payload in the archive; the new state.
+// leaves a big payload in the archive, as one the batch has no room for;
+// the new state.
 RecordState cut_record(RecordJob& record, RecordReader& reader, std::uint64_t big_payload) {
     // Before the payload is read: a record without a decoder fails first.
     check_decoder(record);
-    if (record.header.payload_size > big_payload) {
-        record.in_archive = true;
-        return RecordState::Large;
+    if (record.header.payload_size <= big_payload) {
+        try {
+            record.payload_at = static_cast<std::uint32_t>(reader.payload_at(record.header));
+            return RecordState::Cut;
+        } catch (const std::bad_alloc&) {
+        }
     }
-    record.payload_at = static_cast<std::uint32_t>(reader.payload_at(record.header));
-    return RecordState::Cut;
+    record.in_archive = true;
+    return RecordState::Large;
 }
 
 void decode_record(Batch& batch, RecordJob& record, DecoderContext& ctx) {
@@ -97,20 +118,25 @@ void decode_record(Batch& batch, RecordJob& record, DecoderContext& ctx) {
     DecodeBuffer& decoded = batch.decoded;
     const std::size_t begin = decoded.size();
     const std::uint64_t drops = decoded.drops();
+    std::exception_ptr failure;
     try {
         record.pattern().decode(batch.payload_of(record), decoded, ctx);
         record.decoded_begin = static_cast<std::uint32_t>(begin);
         record.decoded_end = static_cast<std::uint32_t>(decoded.size());
         record.took_back = decoded.drops() != drops;
         record.state = RecordState::Decoded;
+        return;
     } catch (const DeferToCommitter&) {
-        decoded.shrink_to(begin);
-        record.state = RecordState::Large;
     } catch (...) {
-        decoded.shrink_to(begin);
-        batch.failure = std::current_exception();
-        record.state = RecordState::Failed;
+        failure = std::current_exception();
     }
+    decoded.shrink_to(begin);
+    if (failure && !for_want_of_memory(failure)) {
+        batch.failure = failure;
+        record.state = RecordState::Failed;
+        return;
+    }
+    record.state = RecordState::Large;
 }
 
 // Checks the Decoded chunks; a mismatch is the batch's failure, ahead of
@@ -157,8 +183,10 @@ void cut_batch(Batch& batch, RecordReader& reader, BatchCut cut) {
     batch.decoded.clear();
     batch.failure = nullptr;
     // A batch ends at BATCH_RECORDS records: with small records a whole
-    // cut read ahead would be read again by the next batch.
-    reader.read_into(batch.input, std::min(cut.bytes, reader.bytes_for(BATCH_RECORDS)));
+    // cut read ahead would be read again by the next batch. Its room is
+    // taken before the reader moves on.
+    reader.read_into(batch.input, std::min(cut.bytes, reader.bytes_for(BATCH_RECORDS)),
+                     cut.bytes + static_cast<std::size_t>(cut.big_payload));
     try {
         while (!reader.at_end() && !reader.past_first_read() &&
                batch.records.size() < BATCH_RECORDS) {
@@ -217,8 +245,10 @@ Committer::Committer(const InputFile& archive, RestoreSink& sink, const LogSink&
       large_buffer_(std::min(window, LARGE_PIECE)) {}
 
 void Committer::log_first_line(Batch& batch) {
-    LineBuffer line;
-    log_(record_line(batch.records.front().header, line));
+    if (log_) {
+        LineBuffer line;
+        log_(record_line(batch.records.front().header, line));
+    }
     batch.first_line_logged = true;
 }
 
@@ -271,7 +301,7 @@ void Committer::commit(Batch& batch) {
     // of small records is written at once.
     ByteView held;
     for (RecordJob& record : batch.records) {
-        if (!first_logged || &record != &batch.records.front()) {
+        if (log_ && (!first_logged || &record != &batch.records.front())) {
             LineBuffer line;
             log_(record_line(record.header, line));
         }

@@ -19,14 +19,15 @@
 //
 // - Cut, Large or Failed: set by the cutting thread, under the pipeline's
 //   mutex (cut_batch). Large: the payload stays in the archive, to be read
-//   when its turn comes. Failed: the record has no decoder, or its payload
-//   could not be read.
+//   when its turn comes (it is big, or the batch could not get room for it). Failed: the record has
+//   no decoder, or its payload could not be read.
 // - Cut → Decoded → Checked, Cut → Large, Cut or Decoded → Failed: the
 //   decoding thread that holds the batch (decode_batch). Decoded: its chunk
 //   lies in the batch's `decoded` (a stored chunk: its payload, in the
 //   batch's input, where it is checked without a copy). Large: the chunk
 //   cannot be decoded there (it outgrows the window, or needs memory only
-//   the committing thread may wait for, or the buffer could not grow).
+//   the committing thread may wait for, or memory was refused: the buffer
+//   could not grow, or the decoder could not get its own).
 //   Failed: the batch's failure belongs to it.
 // - Checked or Large → Committed: the committing thread (Committer::commit),
 //   which decodes a Large chunk itself through a LargeChunkWriter, checking
@@ -124,7 +125,9 @@ struct BatchCut {
 
 // Cuts the next batch of records off `reader` into `batch`. The cutting
 // thread, under the pipeline's mutex: records are cut in order. Leaves
-// batch.failure set when no record can be cut after these.
+// batch.failure set when no record can be cut after these. Throws
+// std::bad_alloc, with `reader` untouched, when the batch's room cannot be
+// had.
 void cut_batch(Batch& batch, RecordReader& reader, BatchCut cut);
 
 // Decodes the batch's records into batch.decoded, then checks them. The

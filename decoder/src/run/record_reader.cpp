@@ -23,11 +23,11 @@ constexpr std::size_t HEADER_SIZE = 9;
 RecordReader::RecordReader(const InputFile& archive, std::uint64_t offset)
     : archive_(archive), size_(archive.size()), pos_(offset), ahead_(BLOCK_SIZE) {}
 
-void RecordReader::read_into(Bytes& buffer, std::size_t ahead) {
+std::size_t RecordReader::room_for(std::size_t most) { return most + HEADER_PEEK; }
+
+void RecordReader::read_into(Bytes& buffer, std::size_t ahead, std::size_t most) {
     buffer.clear();
-    // Room for the read ahead and the header after it at once: growing
-    // would copy the bytes read and touch fresh pages for them again.
-    buffer.reserve(ahead + HEADER_PEEK);
+    buffer.reserve(room_for(std::max(ahead, most)));
     buffer_ = &buffer;
     lent_ = true;
     first_read_end_ = UINT64_MAX;

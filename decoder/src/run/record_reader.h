@@ -44,8 +44,13 @@ class RecordReader {
 
     // From here on reads go into `buffer`, emptied now, which must outlive
     // them. Its first read brings in up to `ahead` bytes; later ones append
-    // what a record needs beyond them.
-    void read_into(Bytes& buffer, std::size_t ahead);
+    // what a record needs beyond them, up to `most` bytes in all, for which
+    // room is made at once: a buffer grown in steps would copy its bytes and
+    // could take twice the memory.
+    void read_into(Bytes& buffer, std::size_t ahead, std::size_t most);
+
+    // Room a buffer read into for `most` bytes takes: the header read past them.
+    static std::size_t room_for(std::size_t most);
     // The position has passed the lent buffer's first read: records cut
     // before this point needed no read of their own.
     [[nodiscard]] bool past_first_read() const { return pos_ >= first_read_end_; }

@@ -5,21 +5,17 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "run/delivering_sinks.h"
+#include "run/given_cores.h"
 #include "run/pipeline.h"
 #include "run/record_reader.h"
 
 namespace zuv {
 namespace {
 
-constexpr std::size_t ORIGINAL_SIZE_BYTES = 4;
-
 // The threads of a run besides the calling thread, which decodes too.
-unsigned workers_for(unsigned threads) {
-    return threads != 0 ? threads - 1 : std::max(2U, std::thread::hardware_concurrency()) - 1;
-}
+unsigned workers_for(unsigned threads) { return (threads != 0 ? threads : given_cores()) - 1; }
 
 }  // namespace
 
@@ -29,16 +25,23 @@ void check_magic(ByteView start) {
     }
 }
 
-void restore_archive(const InputFile& archive, RestoreSink& sink, const LogSink& log,
-                     const RunOptions& options) {
-    RecordReader reader(archive, 0);
+std::uint32_t read_archive_header(RecordReader& reader) {
     check_magic(reader.take(MAGIC.size()));
     // Formed from the bytes present: a file that ends inside it is accepted.
     std::uint32_t original_size = 0;
-    for (const std::uint8_t byte : reader.take(ORIGINAL_SIZE_BYTES)) {
+    for (const std::uint8_t byte : reader.take(ARCHIVE_HEADER_SIZE - MAGIC.size())) {
         original_size = (original_size << 8) | byte;
     }
-    log("Original size: " + std::to_string(original_size));
+    return original_size;
+}
+
+void restore_archive(const InputFile& archive, RestoreSink& sink, const LogSink& log,
+                     const RunOptions& options) {
+    RecordReader reader(archive, 0);
+    const std::uint32_t original_size = read_archive_header(reader);
+    if (log) {
+        log("Original size: " + std::to_string(original_size));
+    }
 
     RunProgress progress(options.hooks, archive.size());
     MemoryLimit memory(options.memory_limit);

@@ -10,8 +10,9 @@
 #include "files/input_file.h"
 #include "run/checked_output.h"    // the sinks a caller chooses from,
 #include "run/delivering_sinks.h"  // once per run
-#include "run/physical_memory.h"
+#include "run/machine_memory.h"
 #include "run/pipeline.h"
+#include "run/record_reader.h"
 #include "run/restore_sink.h"
 #include "zuv/zuv.h"
 
@@ -20,7 +21,9 @@ namespace zuv {
 struct RunOptions {
     // Threads of the run, the calling thread (which commits, and decodes
     // while it waits) included: 1 runs on the calling thread alone, 0 means
-    // one per core. Any count gives the same output, log lines and errors.
+    // one per core the process is given (run/given_cores.h); a count is
+    // taken as it is, so tests reach every path on any machine. Any count
+    // gives the same output, log lines and errors.
     unsigned threads = 0;
     std::uint64_t memory_limit = default_memory_limit();
     // The in-flight window: decoded bytes a batch of records may hold before
@@ -33,8 +36,15 @@ struct RunOptions {
 // The archive's first bytes, "ZUV".
 inline constexpr std::string_view MAGIC = "ZUV";
 
+// The magic and the 4-byte original size.
+inline constexpr std::size_t ARCHIVE_HEADER_SIZE = 7;
+
 // Throws "Invalid ZUV header" unless `start` is the magic.
 void check_magic(ByteView start);
+
+// Reads the archive's header at the reader's start: checks the magic and
+// returns the original size, formed from the bytes present.
+std::uint32_t read_archive_header(RecordReader& reader);
 
 // Logs "Original size" and every record's line, decodes and checks every
 // chunk and hands the restored bytes to `sink` in order. Throws Error for

@@ -1,0 +1,18 @@
+#include "zuv/check.h"
+
+#include "run/delivering_sinks.h"
+#include "run/run_entry.h"
+
+namespace zuv {
+
+void check_zuv(const std::filesystem::path& in_path, const LogSink& log, const RunHooks& hooks) {
+    reporting_memory([&] {
+        const RunOptions options = options_of(hooks);
+        const InputFile archive = open_archive(in_path, options);
+        DiscardingSink nowhere;
+        restore_archive(archive, nowhere, log, options);
+        finish_run(hooks);
+    });
+}
+
+}  // namespace zuv

@@ -1,0 +1,42 @@
+#include "zuv/standard_output.h"
+
+#include "files/standard_output_writer.h"
+#include "run/run_entry.h"
+
+namespace zuv {
+namespace {
+
+class StandardOutputSink final : public RestoreSink {
+  public:
+    explicit StandardOutputSink(const std::atomic<bool>* cancel) : cancel_(cancel) {}
+
+  private:
+    std::size_t put(ByteView bytes) override {
+        write_standard_output(bytes, cancel_);
+        return bytes.size();
+    }
+    // The second pass cuts every chunk where the first found it: nothing
+    // written is ever taken back.
+    void take_back(std::uint64_t /*size*/) override {
+        throw Error(ErrorKind::internal,
+                    "Internal error: bytes written to standard output were taken back");
+    }
+
+    const std::atomic<bool>* cancel_;
+};
+
+}  // namespace
+
+void decompress_zuv_to_standard_output(const std::filesystem::path& in_path, const LogSink& log,
+                                       const RunHooks& hooks) {
+    reporting_memory([&] {
+        const RunOptions options = options_of(hooks);
+        const InputFile archive = open_archive(in_path, options);
+        StandardOutputSink out(hooks.cancel);
+        restore_checked(archive, out, log, options);
+        finish_run(hooks);
+    });
+    log("Decompression complete!");
+}
+
+}  // namespace zuv
