@@ -442,11 +442,17 @@ void MainWindow::offer_hint_for(ErrorKind failure) {
     failure_hint_->setVisible(failure == ErrorKind::no_space);
 }
 
+// A double-click opens one file manager, as a double-click on "Decompress"
+// starts one run.
 void MainWindow::open_output_folder() {
+    if (within_double_click(folder_shown_)) {
+        return;
+    }
+    folder_shown_.start();
     const QString folder = QDir::toNativeSeparators(QFileInfo(output_file_).absolutePath());
-    desktop_.show_in_folder(output_file_, this, [this, folder] {
+    desktop_.show_in_folder(output_file_, this, [this, folder](const QString& reason) {
         log_->write(QString::fromStdString(
-            error_line((QStringLiteral("Could not open the folder ") + folder).toStdString())));
+            error_line(tr("Could not open the folder %1: %2").arg(folder, reason).toStdString())));
     });
 }
 

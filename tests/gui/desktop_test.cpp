@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -229,10 +230,10 @@ class DesktopTest : public QObject {
         bool opens = true;
         Desktop desktop;
         desktop.show_in_folder = [&](const QString& file, QObject*,
-                                     const std::function<void()>& failed) {
+                                     const std::function<void(const QString&)>& failed) {
             shown.append(file);
             if (!opens) {
-                failed();
+                failed(QStringLiteral("no program to open folders is set up"));
             }
         };
         bool fail = false;
@@ -250,10 +251,17 @@ class DesktopTest : public QObject {
         const QFileInfo restored(absolute("some/where/b.exe"));
         QCOMPARE(shown, QStringList(restored.absoluteFilePath()));
 
+        // A double-click opens one, and fails once.
         opens = false;
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
         QTest::mouseClick(w.show_folder, Qt::LeftButton);
-        QVERIFY(w.log_text().endsWith("\nERROR: Could not open the folder " +
-                                      QDir::toNativeSeparators(restored.absolutePath())));
+        QTest::mouseClick(w.show_folder, Qt::LeftButton);
+        QCOMPARE(shown.size(), 2);
+        const QString failure = "ERROR: Could not open the folder " +
+                                QDir::toNativeSeparators(restored.absolutePath()) +
+                                ": no program to open folders is set up";
+        QVERIFY(w.log_text().endsWith("\n" + failure));
+        QCOMPARE(w.log_text().count(failure), 1);
 
         fail = true;
         QVERIFY(w.run("a.zuv", "/else/c"));
@@ -278,7 +286,8 @@ class DesktopTest : public QObject {
         QVERIFY(w.ready());
         QVERIFY(w.run("a.zuv", dir.filePath("b")));
         QTest::mouseClick(w.show_folder, Qt::LeftButton);
-        QTRY_VERIFY(w.log_text().endsWith("\nERROR: Could not open the folder " + dir.path()));
+        QTRY_VERIFY(w.log_text().endsWith("\nERROR: Could not open the folder " + dir.path() +
+                                          ": no program to open folders is set up"));
         QVERIFY(QFile::exists(opener + ".ran"));
         qputenv("PATH", path);
 #endif
