@@ -26,6 +26,7 @@
 #include "path_rules.h"
 #include "press.h"
 #include "run_progress_view.h"
+#include "second_click_shield.h"
 #include "taskbar_progress.h"
 
 namespace zuv::app {
@@ -347,6 +348,7 @@ void MainWindow::show_too_late() {
 }
 
 void MainWindow::browse_for_archive() {
+    const SecondClickShield shield;
     const QString chosen =
         desktop_.choose_path(this, {PathRequest::Kind::Open, QStringLiteral("Select .zuv file"),
                                     open_dialog_start(last_archive_folder_, in_row_.input->text()),
@@ -358,6 +360,7 @@ void MainWindow::browse_for_archive() {
 }
 
 void MainWindow::browse_for_output() {
+    const SecondClickShield shield;
     const QString chosen = desktop_.choose_path(
         this, {PathRequest::Kind::Save, QStringLiteral("Save output .exe"),
                save_dialog_start(out_row_.input->text(), in_row_.input->text()),

@@ -223,6 +223,32 @@ class DesktopTest : public QObject {
         QVERIFY(w.wait_idle());
     }
 
+    // The second click of a double-click on "Browse..." does not land in
+    // the dialog the first one opened; a click after the double-click
+    // interval does.
+    void a_double_click_on_browse_opens_one_dialog() {
+        QPushButton in_dialog;
+        in_dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&in_dialog));
+        int dialog_clicks = 0;
+        QObject::connect(&in_dialog, &QPushButton::clicked, [&] { ++dialog_clicks; });
+        int dialogs = 0;
+        Desktop desktop;
+        desktop.choose_path = [&](QWidget*, const PathRequest&) {
+            ++dialogs;
+            QTest::mouseClick(&in_dialog, Qt::LeftButton);  // the double-click's second
+            return QString();
+        };
+        Window w(instant_success(), desktop);
+        QVERIFY(w.ready());
+        QTest::mouseClick(w.in_browse, Qt::LeftButton);
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(dialog_clicks, 0);
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        QTest::mouseClick(&in_dialog, Qt::LeftButton);
+        QCOMPARE(dialog_clicks, 1);
+    }
+
     // Shown after a success only; shows the restored file in the file
     // manager, and logs a failure the file manager reports.
     void show_in_folder_shows_the_restored_file() {
