@@ -9,7 +9,6 @@
 #include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolTip>
 #include <QUrl>
 #include <functional>
 #include <vector>
@@ -61,6 +60,16 @@ bool drop_urls(QWidget* target, const QList<QUrl>& urls) {
     QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
     return drop.isAccepted();
+}
+
+// The reason for a refused drop shown at the pointer, if any.
+QString shown_refusal(const QWidget& window) {
+    for (const QLabel* note : window.findChildren<QLabel*>(QStringLiteral("dropRefusal"))) {
+        if (note->isVisible()) {
+            return note->text();
+        }
+    }
+    return {};
 }
 
 // A path that is absolute on either platform: from / on Linux, from the system
@@ -186,7 +195,6 @@ class DesktopTest : public QObject {
         QFETCH(QString, in_after);
         QFETCH(QString, out_after);
         QFETCH(QString, why);
-        QToolTip::hideText();
         Window w(instant_success());
         QVERIFY(w.ready());
         w.type_paths("i.zuv", "o");
@@ -199,7 +207,32 @@ class DesktopTest : public QObject {
         // A dropped path is written as the platform writes paths.
         QCOMPARE(w.in->text(), QDir::toNativeSeparators(in_after));
         QCOMPARE(w.out->text(), QDir::toNativeSeparators(out_after));
-        QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), why);
+        QCOMPARE(shown_refusal(w.window_), why);
+    }
+
+    // The reason stands close by the pointer wherever it is, not where the
+    // drag came in, and goes after the drop.
+    void a_refusal_follows_the_pointer_and_goes_with_the_drop() {
+        Window w(instant_success());
+        QVERIFY(w.ready());
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QStringLiteral("/d/notes.txt"))});
+        for (const QPoint at : {QPoint(5, 5), QPoint(60, 8)}) {
+            QDragEnterEvent over(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(w.in, &over);
+            QVERIFY(!over.isAccepted());
+            auto* note = w.in->findChild<QLabel*>(QStringLiteral("dropRefusal"));
+            QVERIFY(note->isVisible());
+            const QPoint from_pointer = note->pos() - w.in->mapToGlobal(at);
+            QVERIFY2(
+                from_pointer.manhattanLength() <= 60,
+                qPrintable(QStringLiteral("%1, %2").arg(from_pointer.x()).arg(from_pointer.y())));
+        }
+        // Qt hands no drop to a widget that refused the drag: the reason
+        // goes a moment after the drag stops.
+        QDropEvent drop(QPoint(60, 8), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.in, &drop);
+        QTRY_COMPARE_WITH_TIMEOUT(shown_refusal(w.window_), QString(), 4000);
     }
 
     void text_that_is_no_file_is_refused() {
