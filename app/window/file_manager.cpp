@@ -1,5 +1,6 @@
 #include "file_manager.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,10 +12,12 @@ namespace zuv::app {
 // Explorer takes "/select," and the path as two words. Its exit status says
 // nothing (it is 1 even when the window opens), so only a failed start counts.
 void show_in_file_manager(const QString& file, QObject* /*context*/,
-                          const std::function<void()>& failed) {
-    if (!QProcess::startDetached(QStringLiteral("explorer.exe"),
-                                 {QStringLiteral("/select,"), QDir::toNativeSeparators(file)})) {
-        failed();
+                          const std::function<void(const QString& reason)>& failed) {
+    QProcess explorer;
+    explorer.setProgram(QStringLiteral("explorer.exe"));
+    explorer.setArguments({QStringLiteral("/select,"), QDir::toNativeSeparators(file)});
+    if (!explorer.startDetached()) {
+        failed(explorer.errorString());
     }
 }
 
@@ -27,21 +30,42 @@ void show_in_file_manager(const QString& file, QObject* /*context*/,
 // one neither waits for it nor ends it, and only `context` hears how it
 // ended. It writes where the program writes, through no pipe that would
 // break once the program has ended.
+// What xdg-open's exit status means, as its manual gives it.
+QString reason_of_exit(int code) {
+    switch (code) {
+        case 1:
+            return QCoreApplication::translate("FileManager", "xdg-open was called wrongly");
+        case 2:
+            return QCoreApplication::translate("FileManager", "the folder does not exist");
+        case 3:
+            return QCoreApplication::translate("FileManager",
+                                               "no program to open folders is set up");
+        case 4:
+            return QCoreApplication::translate("FileManager",
+                                               "the program that opens folders failed");
+        default:
+            return QCoreApplication::translate("FileManager", "xdg-open ended with status %1")
+                .arg(code);
+    }
+}
+
 void show_in_file_manager(const QString& file, QObject* context,
-                          const std::function<void()>& failed) {
+                          const std::function<void(const QString& reason)>& failed) {
     auto* opener = new QProcess;
     opener->setProcessChannelMode(QProcess::ForwardedChannels);
     opener->setStandardInputFile(QProcess::nullDevice());
-    QObject::connect(opener, &QProcess::finished, context,
-                     [failed](int code, QProcess::ExitStatus status) {
-                         if (status != QProcess::NormalExit || code != 0) {
-                             failed();
-                         }
-                     });
+    QObject::connect(
+        opener, &QProcess::finished, context, [failed](int code, QProcess::ExitStatus status) {
+            if (status != QProcess::NormalExit) {
+                failed(QCoreApplication::translate("FileManager", "xdg-open stopped abnormally"));
+            } else if (code != 0) {
+                failed(reason_of_exit(code));
+            }
+        });
     QObject::connect(opener, &QProcess::errorOccurred, context,
-                     [failed](QProcess::ProcessError error) {
+                     [failed, opener](QProcess::ProcessError error) {
                          if (error == QProcess::FailedToStart) {
-                             failed();
+                             failed(opener->errorString());
                          }
                      });
     QObject::connect(opener, &QProcess::finished, opener, &QObject::deleteLater);

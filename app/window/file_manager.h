@@ -9,11 +9,11 @@ class QObject;
 
 namespace zuv::app {
 
-// Calls `failed` when the program can tell that no file manager opened: the
-// opener did not start, or (xdg-open) ended with a failure, which it reports
-// only later, from the event loop, while `context` still lives. Closing the
-// window never waits for the opener.
+// Calls `failed` with the opener's reason, as a phrase, when the program can
+// tell that no file manager opened: the opener did not start, or (xdg-open)
+// ended with a failure, which it reports only later, from the event loop,
+// while `context` still lives. Closing the window never waits for the opener.
 void show_in_file_manager(const QString& file, QObject* context,
-                          const std::function<void()>& failed);
+                          const std::function<void(const QString& reason)>& failed);
 
 }  // namespace zuv::app

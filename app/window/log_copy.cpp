@@ -1,5 +1,6 @@
 #include "log_copy.h"
 
+#include <QCursor>
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -48,9 +49,13 @@ void LogCopy::copy(const LogBytes& bytes, QClipboard::Mode mode) {
         put(joined(bytes), mode);
         return;
     }
+    // A paste made meanwhile gives what the clipboard held before: the busy
+    // pointer shows that the copy is not there yet.
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
     using Joining = QFutureWatcher<std::optional<QByteArray>>;
     auto* joining = new Joining(this);
     connect(joining, &Joining::finished, this, [this, joining, mode, number] {
+        QGuiApplication::restoreOverrideCursor();
         taken_over(joining);
         if (number == latest_.at(mode)) {
             put(joining->result(), mode);

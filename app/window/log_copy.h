@@ -1,7 +1,8 @@
 // Puts a stretch of the log on the clipboard without stalling the window. A
 // stretch of a few MiB is joined at once, so that a paste right after Ctrl+C
 // finds it; a larger one (a whole log of millions of lines) is joined on a
-// worker thread and reaches the clipboard when ready. The clipboard then
+// worker thread and reaches the clipboard when ready, the pointer showing
+// the program busy (but usable) until then. The clipboard then
 // holds the text as UTF-8, a byte for each byte of the log it copies.
 #pragma once
 

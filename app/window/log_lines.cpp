@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -19,17 +20,6 @@ constexpr qsizetype BLOCK_SIZE = qsizetype{256} << 10;
 constexpr std::size_t UNPACKED_KEPT = 4;
 // The fastest level: the text is a log, which packs well at any level.
 constexpr int PACK_LEVEL = 1;
-
-// Room for `more` elements, grown by doubling as appending would grow it:
-// taking it ahead must not make every line a copy of its whole block.
-template <class Container>
-void make_room(Container& container, std::size_t more) {
-    const auto needed = static_cast<std::size_t>(container.size()) + more;
-    const auto room = static_cast<std::size_t>(container.capacity());
-    if (room < needed) {
-        container.reserve(static_cast<decltype(container.capacity())>(std::max(needed, 2 * room)));
-    }
-}
 
 bool is_ascii(QByteArrayView utf8) {
     return std::all_of(utf8.begin(), utf8.end(),
@@ -77,46 +67,61 @@ LogLines::LogLines()
     if (compressor_ == nullptr) {
         throw std::bad_alloc();
     }
+    unpacked_.reserve(UNPACKED_KEPT);
 }
 
 LogLines::~LogLines() = default;
 
 void LogLines::append(QByteArrayView utf8, Tone tone) {
-    qsizetype start = 0;
-    while (true) {
-        const qsizetype end = utf8.indexOf('\n', start);
-        append_line(utf8.sliced(start, (end < 0 ? utf8.size() : end) - start), tone);
-        if (end < 0) {
-            return;
+    // Built aside and put in place only once nothing more is asked of
+    // memory: a refusal half way leaves the log as it was, since a line half
+    // stored would break every index.
+    Plain open{std::make_shared<QByteArray>(*open_.bytes), open_.starts, open_.unit_starts};
+    std::vector<Packed> packed;
+    std::vector<Plain> finished;
+    std::map<qsizetype, Tone> tones;
+    qsizetype count = count_;
+    qsizetype bytes = bytes_;
+    qsizetype units = units_;
+    for (qsizetype start = 0; start <= utf8.size();) {
+        qsizetype end = utf8.indexOf('\n', start);
+        end = end < 0 ? utf8.size() : end;
+        const QByteArrayView line = utf8.sliced(start, end - start);
+        if (tone != Tone::Plain) {
+            tones.emplace(count, tone);
+        }
+        open.bytes->append(line).append('\n');
+        const qsizetype line_units = text_length(line) + 1;
+        open.starts.push_back(open.bytes->size());
+        open.unit_starts.push_back(open.unit_starts.back() + line_units);
+        ++count;
+        bytes += line.size() + 1;
+        units += line_units;
+        if (open.bytes->size() >= BLOCK_SIZE) {
+            packed.push_back({count - static_cast<qsizetype>(open.starts.size()) + 1,
+                              bytes - open.bytes->size(), units - open.unit_starts.back(),
+                              std::make_shared<const QByteArray>(pack(*open.bytes)),
+                              open.bytes->size()});
+            finished.push_back(std::exchange(open, Plain()));
         }
         start = end + 1;
     }
-}
+    packed_.reserve(packed_.size() + packed.size());
 
-// Whole or not at all: a line half stored would break every index, so all
-// its room is taken before anything changes.
-void LogLines::append_line(QByteArrayView line, Tone tone) {
-    const qsizetype units = text_length(line) + 1;
-    QByteArray& bytes = *open_.bytes;
-    make_room(bytes, static_cast<std::size_t>(line.size()) + 1);
-    make_room(open_.starts, 1);
-    make_room(open_.unit_starts, 1);
-    if (tone != Tone::Plain) {
-        tones_.emplace(count_, tone);
-    }
-    bytes.append(line).append('\n');
-    open_.starts.push_back(bytes.size());
-    open_.unit_starts.push_back(open_.unit_starts.back() + units);
-    ++count_;
-    bytes_ += line.size() + 1;
-    units_ += units;
-    if (bytes.size() >= BLOCK_SIZE) {
-        pack_open_block();
+    // Nothing below asks for memory.
+    std::move(packed.begin(), packed.end(), std::back_inserter(packed_));
+    open_ = std::move(open);
+    tones_.merge(tones);
+    count_ = count;
+    bytes_ = bytes;
+    units_ = units;
+    // Just written, they are the likeliest to be read next.
+    for (std::size_t i = 0; i < finished.size(); ++i) {
+        keep_unpacked(packed_.size() - finished.size() + i, std::move(finished[i]));
     }
 }
 
-void LogLines::pack_open_block() {
-    const QByteArray& plain = *open_.bytes;
+QByteArray LogLines::pack(const QByteArray& plain) const {
     QByteArray data(static_cast<qsizetype>(libdeflate_deflate_compress_bound(
                         compressor_.get(), static_cast<std::size_t>(plain.size()))),
                     Qt::Uninitialized);
@@ -125,20 +130,15 @@ void LogLines::pack_open_block() {
         static_cast<std::size_t>(data.size()));
     data.truncate(static_cast<qsizetype>(size));
     data.squeeze();
-    auto packed = std::make_shared<const QByteArray>(std::move(data));
-    // Room first: a block left open when memory is refused is still whole.
-    Plain next;
-    make_room(packed_, 1);
-    make_room(unpacked_, 1);
-    const qsizetype lines = static_cast<qsizetype>(open_.starts.size()) - 1;
-    packed_.push_back({count_ - lines, bytes_ - plain.size(), units_ - open_.unit_starts.back(),
-                       std::move(packed), plain.size()});
-    // Just written, it is the likeliest to be read next.
-    unpacked_.insert(unpacked_.begin(),
-                     {packed_.size() - 1, std::exchange(open_, std::move(next))});
-    if (unpacked_.size() > UNPACKED_KEPT) {
+    return data;
+}
+
+void LogLines::keep_unpacked(std::size_t block, Plain lines) const {
+    if (unpacked_.size() == UNPACKED_KEPT) {
         unpacked_.pop_back();
     }
+    // Room for them all was taken at the start: this asks for no memory.
+    unpacked_.insert(unpacked_.begin(), {block, std::move(lines)});
 }
 
 std::size_t LogLines::block_of_line(qsizetype index) const {
@@ -172,10 +172,7 @@ const LogLines::Plain& LogLines::plain(std::size_t block) const {
                                     text_length(QByteArrayView(bytes).sliced(start, end - start)));
         start = end;
     }
-    unpacked_.insert(unpacked_.begin(), {block, std::move(lines)});
-    if (unpacked_.size() > UNPACKED_KEPT) {
-        unpacked_.pop_back();
-    }
+    keep_unpacked(block, std::move(lines));
     return unpacked_.front().second;
 }
 

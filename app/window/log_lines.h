@@ -57,9 +57,8 @@ class LogLines {
     LogLines(const LogLines&) = delete;
     LogLines& operator=(const LogLines&) = delete;
 
-    // Adds the lines of `utf8`, separated by '\n', all in `tone`. When memory
-    // is refused (std::bad_alloc) the lines before the one it stopped at
-    // stay, and that one is not stored at all.
+    // Adds the lines of `utf8`, separated by '\n', all in `tone`; adds none
+    // when memory for them is refused (std::bad_alloc).
     void append(QByteArrayView utf8, Tone tone);
 
     [[nodiscard]] qsizetype count() const { return count_; }
@@ -107,8 +106,10 @@ class LogLines {
     [[nodiscard]] qsizetype unit_start(std::size_t block) const;
     // Where `position` lies in the bytes of the whole text.
     [[nodiscard]] qsizetype byte_of(LogPosition position) const;
-    void append_line(QByteArrayView line, Tone tone);
-    void pack_open_block();
+    [[nodiscard]] QByteArray pack(const QByteArray& plain) const;
+    // Keeps `lines`, block `block` unpacked, as the likeliest to be read
+    // next, in place of the one read longest ago.
+    void keep_unpacked(std::size_t block, Plain lines) const;
 
     std::vector<Packed> packed_;
     Plain open_;

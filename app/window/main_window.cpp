@@ -26,6 +26,7 @@
 #include "path_rules.h"
 #include "press.h"
 #include "run_progress_view.h"
+#include "second_click_shield.h"
 #include "taskbar_progress.h"
 
 namespace zuv::app {
@@ -347,6 +348,7 @@ void MainWindow::show_too_late() {
 }
 
 void MainWindow::browse_for_archive() {
+    const SecondClickShield shield;
     const QString chosen =
         desktop_.choose_path(this, {PathRequest::Kind::Open, QStringLiteral("Select .zuv file"),
                                     open_dialog_start(last_archive_folder_, in_row_.input->text()),
@@ -358,6 +360,7 @@ void MainWindow::browse_for_archive() {
 }
 
 void MainWindow::browse_for_output() {
+    const SecondClickShield shield;
     const QString chosen = desktop_.choose_path(
         this, {PathRequest::Kind::Save, QStringLiteral("Save output .exe"),
                save_dialog_start(out_row_.input->text(), in_row_.input->text()),
@@ -409,6 +412,7 @@ void MainWindow::show_finishing() {
         return;  // cancelled: the cancel has let the run go, to stop
     }
     stage_ = Stage::finishing;
+    progress_view_->show_complete();
     decompress_button_->setText(FINISHING);
     decompress_button_->repaint();
     // Input that came before the caption changed is handled first.
@@ -441,11 +445,17 @@ void MainWindow::offer_hint_for(ErrorKind failure) {
     failure_hint_->setVisible(failure == ErrorKind::no_space);
 }
 
+// A double-click opens one file manager, as a double-click on "Decompress"
+// starts one run.
 void MainWindow::open_output_folder() {
+    if (within_double_click(folder_shown_)) {
+        return;
+    }
+    folder_shown_.start();
     const QString folder = QDir::toNativeSeparators(QFileInfo(output_file_).absolutePath());
-    desktop_.show_in_folder(output_file_, this, [this, folder] {
+    desktop_.show_in_folder(output_file_, this, [this, folder](const QString& reason) {
         log_->write(QString::fromStdString(
-            error_line((QStringLiteral("Could not open the folder ") + folder).toStdString())));
+            error_line(tr("Could not open the folder %1: %2").arg(folder, reason).toStdString())));
     });
 }
 

@@ -27,7 +27,8 @@ class TaskbarProgress;
 // The window's ways out to the desktop; tests put stand-ins here.
 struct Desktop {
     ChoosePath choose_path = choose_with_file_dialog;
-    std::function<void(const QString& file, QObject* context, const std::function<void()>& failed)>
+    std::function<void(const QString& file, QObject* context,
+                       const std::function<void(const QString& reason)>& failed)>
         show_in_folder = show_in_file_manager;
 };
 
@@ -113,6 +114,7 @@ class MainWindow : public QWidget {
     QPointer<QWidget> focus_before_run_;
     QElapsedTimer run_started_;  // by a press of the button
     QElapsedTimer run_ended_;
+    QElapsedTimer folder_shown_;  // by the latest press of "Show in folder"
     Stage stage_ = Stage::idle;
     bool last_run_in_place_ = false;  // the last run got as far as putting its output in place
     // The button's latest press came during a run, or just after one: it

@@ -1,9 +1,9 @@
 // Lets a file dragged from the desktop fill a path field: watches drags over
 // one widget and, when exactly one file the field takes is dropped, puts its
 // path into the field. A single file the field refuses is refused with the
-// reason shown beside the pointer; anything else is left alone, so the
-// desktop shows its usual "no drop" cursor. Nothing is taken while the field
-// is locked.
+// reason shown just below and right of the pointer, following it, and gone
+// with the drag or a moment after the drag stops moving; anything else is left alone, so the
+// desktop shows its usual "no drop" cursor. Nothing is taken while the field is locked.
 #pragma once
 
 #include <QObject>
@@ -11,6 +11,8 @@
 #include <functional>
 
 class QDropEvent;
+class QLabel;
+class QTimer;
 class QLineEdit;
 class QWidget;
 
@@ -36,9 +38,15 @@ class PathDropFilter : public QObject {
         QString refusal;  // why the field does not take it
     };
     [[nodiscard]] Verdict judge(QWidget* watched, const QDropEvent& drag) const;
+    void show_refusal(QWidget* watched, const QDropEvent& drag, const QString& refusal);
 
     QLineEdit* field_;
     Refusal refusal_;
+    // A tooltip of its own, which moves with the pointer and goes at once.
+    QLabel* refusal_note_ = nullptr;
+    // A drop or a leave after a refused drag is not always told: the note
+    // goes too when drag events stop coming.
+    QTimer* refusal_timeout_ = nullptr;
 };
 
 }  // namespace zuv::app

@@ -45,6 +45,8 @@ void RunController::decompress(const QString& in_text, const QString& out_text) 
     cancel_requested_ = false;
     log_refused_ = false;
     finishing_gate_.close();
+    progress_shown_ = false;
+    static_cast<void>(progress_.take());  // an earlier run's last report
     emit running_changed(true);
     out_path_ = QString::fromStdString(press.out_path());
     emit lines_written(QString::fromStdString(press.opening_line()));
@@ -109,11 +111,20 @@ void RunController::drain_log() {
         }
         emit lines_written(text);
     }
+    // The bar speaks as soon as the log does, not half a second later.
+    if (!progress_shown_) {
+        show_progress();
+    }
 }
 
 void RunController::show_progress() {
     if (const auto progress = progress_.take()) {
-        emit progress_changed(*progress);
+        latest_progress_ = *progress;
+        progress_shown_ = true;
+    }
+    // Again when nothing new came: the time gone still moves on.
+    if (progress_shown_) {
+        emit progress_changed(latest_progress_);
     }
 }
 

@@ -54,7 +54,8 @@ class RunController : public QObject {
     void lines_written(const QString& text);
     // True as a run starts; false once its closing line has been written.
     void running_changed(bool running);
-    // The decoder's latest report, a few times a second at most.
+    // The decoder's latest report, twice a second (the same again when no
+    // new one came), the first as soon as the first lines are written.
     void progress_changed(const zuv::Progress& progress);
     // Every chunk has passed, and the lines logged before have been written:
     // the run waits, before it puts the output in place, until let_finish()
@@ -89,6 +90,8 @@ class RunController : public QObject {
     QTimer progress_timer_;
     QString out_path_;
     bool running_ = false;
+    bool progress_shown_ = false;  // in this run
+    Progress latest_progress_;
 };
 
 }  // namespace zuv::app

@@ -6,9 +6,9 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QToolTip>
 #include <QUrl>
 #include <functional>
 #include <vector>
@@ -60,6 +60,16 @@ bool drop_urls(QWidget* target, const QList<QUrl>& urls) {
     QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
     return drop.isAccepted();
+}
+
+// The reason for a refused drop shown at the pointer, if any.
+QString shown_refusal(const QWidget& window) {
+    for (const QLabel* note : window.findChildren<QLabel*>(QStringLiteral("dropRefusal"))) {
+        if (note->isVisible()) {
+            return note->text();
+        }
+    }
+    return {};
 }
 
 // A path that is absolute on either platform: from / on Linux, from the system
@@ -185,7 +195,6 @@ class DesktopTest : public QObject {
         QFETCH(QString, in_after);
         QFETCH(QString, out_after);
         QFETCH(QString, why);
-        QToolTip::hideText();
         Window w(instant_success());
         QVERIFY(w.ready());
         w.type_paths("i.zuv", "o");
@@ -198,7 +207,32 @@ class DesktopTest : public QObject {
         // A dropped path is written as the platform writes paths.
         QCOMPARE(w.in->text(), QDir::toNativeSeparators(in_after));
         QCOMPARE(w.out->text(), QDir::toNativeSeparators(out_after));
-        QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), why);
+        QCOMPARE(shown_refusal(w.window_), why);
+    }
+
+    // The reason stands close by the pointer wherever it is, not where the
+    // drag came in, and goes after the drop.
+    void a_refusal_follows_the_pointer_and_goes_with_the_drop() {
+        Window w(instant_success());
+        QVERIFY(w.ready());
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QStringLiteral("/d/notes.txt"))});
+        for (const QPoint at : {QPoint(5, 5), QPoint(60, 8)}) {
+            QDragEnterEvent over(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(w.in, &over);
+            QVERIFY(!over.isAccepted());
+            auto* note = w.in->findChild<QLabel*>(QStringLiteral("dropRefusal"));
+            QVERIFY(note->isVisible());
+            const QPoint from_pointer = note->pos() - w.in->mapToGlobal(at);
+            QVERIFY2(
+                from_pointer.manhattanLength() <= 60,
+                qPrintable(QStringLiteral("%1, %2").arg(from_pointer.x()).arg(from_pointer.y())));
+        }
+        // Qt hands no drop to a widget that refused the drag: the reason
+        // goes a moment after the drag stops.
+        QDropEvent drop(QPoint(60, 8), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.in, &drop);
+        QTRY_COMPARE_WITH_TIMEOUT(shown_refusal(w.window_), QString(), 4000);
     }
 
     void text_that_is_no_file_is_refused() {
@@ -222,6 +256,32 @@ class DesktopTest : public QObject {
         QVERIFY(w.wait_idle());
     }
 
+    // The second click of a double-click on "Browse..." does not land in
+    // the dialog the first one opened; a click after the double-click
+    // interval does.
+    void a_double_click_on_browse_opens_one_dialog() {
+        QPushButton in_dialog;
+        in_dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&in_dialog));
+        int dialog_clicks = 0;
+        QObject::connect(&in_dialog, &QPushButton::clicked, [&] { ++dialog_clicks; });
+        int dialogs = 0;
+        Desktop desktop;
+        desktop.choose_path = [&](QWidget*, const PathRequest&) {
+            ++dialogs;
+            QTest::mouseClick(&in_dialog, Qt::LeftButton);  // the double-click's second
+            return QString();
+        };
+        Window w(instant_success(), desktop);
+        QVERIFY(w.ready());
+        QTest::mouseClick(w.in_browse, Qt::LeftButton);
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(dialog_clicks, 0);
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+        QTest::mouseClick(&in_dialog, Qt::LeftButton);
+        QCOMPARE(dialog_clicks, 1);
+    }
+
     // Shown after a success only; shows the restored file in the file
     // manager, and logs a failure the file manager reports.
     void show_in_folder_shows_the_restored_file() {
@@ -229,10 +289,10 @@ class DesktopTest : public QObject {
         bool opens = true;
         Desktop desktop;
         desktop.show_in_folder = [&](const QString& file, QObject*,
-                                     const std::function<void()>& failed) {
+                                     const std::function<void(const QString&)>& failed) {
             shown.append(file);
             if (!opens) {
-                failed();
+                failed(QStringLiteral("no program to open folders is set up"));
             }
         };
         bool fail = false;
@@ -250,10 +310,17 @@ class DesktopTest : public QObject {
         const QFileInfo restored(absolute("some/where/b.exe"));
         QCOMPARE(shown, QStringList(restored.absoluteFilePath()));
 
+        // A double-click opens one, and fails once.
         opens = false;
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
         QTest::mouseClick(w.show_folder, Qt::LeftButton);
-        QVERIFY(w.log_text().endsWith("\nERROR: Could not open the folder " +
-                                      QDir::toNativeSeparators(restored.absolutePath())));
+        QTest::mouseClick(w.show_folder, Qt::LeftButton);
+        QCOMPARE(shown.size(), 2);
+        const QString failure = "ERROR: Could not open the folder " +
+                                QDir::toNativeSeparators(restored.absolutePath()) +
+                                ": no program to open folders is set up";
+        QVERIFY(w.log_text().endsWith("\n" + failure));
+        QCOMPARE(w.log_text().count(failure), 1);
 
         fail = true;
         QVERIFY(w.run("a.zuv", "/else/c"));
@@ -278,7 +345,8 @@ class DesktopTest : public QObject {
         QVERIFY(w.ready());
         QVERIFY(w.run("a.zuv", dir.filePath("b")));
         QTest::mouseClick(w.show_folder, Qt::LeftButton);
-        QTRY_VERIFY(w.log_text().endsWith("\nERROR: Could not open the folder " + dir.path()));
+        QTRY_VERIFY(w.log_text().endsWith("\nERROR: Could not open the folder " + dir.path() +
+                                          ": no program to open folders is set up"));
         QVERIFY(QFile::exists(opener + ".ran"));
         qputenv("PATH", path);
 #endif

@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QAccessibleBridgePlugin>
 #include <QClipboard>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -351,9 +352,27 @@ class LogPanelTest : public QObject {
         QVERIFY(contrast_ratio(QColor(0x77, 0x77, 0x77), Qt::white) < 4.5);
     }
 
+    // A line wider than the panel scrolls sideways to its end: by the
+    // scroll bar, and by End with the caret on it.
+    void a_long_line_scrolls_to_its_end() {
+        LogPanel log;
+        log.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        log.write(QStringLiteral("SUCCESS! Saved to:\n") +
+                  QStringLiteral("/very/long").repeated(40));
+        QScrollBar* columns = log.horizontalScrollBar();
+        QTRY_VERIFY(columns->maximum() > 0);
+        QTRY_VERIFY(columns->isVisible());
+        log.setFocus();
+        QTest::keyClick(&log, Qt::Key_End);
+        QVERIFY(columns->value() > 0);
+        QVERIFY(log.viewport()->rect().contains(log.character_rect(log.lines().end()).topLeft()));
+    }
+
     // A copy of more than a few MiB is joined away from the window: Ctrl+C
-    // returns before the clipboard has it, the clipboard gets it whole, and of
-    // two copies the later one stays.
+    // returns before the clipboard has it, the pointer shows the copy under
+    // way until then, the clipboard gets it whole, and of two copies the
+    // later one stays.
     void a_large_copy_leaves_the_window_free() {
         LogPanel log;
         const QString lines =
@@ -365,15 +384,19 @@ class LogPanelTest : public QObject {
         log.select_all();
         log.copy();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        QVERIFY(QGuiApplication::overrideCursor() != nullptr);
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
         QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text().size(), log.text().size(),
                                   20'000);
         QCOMPARE(QGuiApplication::clipboard()->text(), log.text());
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 
         log.copy();
         log.select({0, 0}, {0, 5});
         log.copy();
         QTRY_VERIFY_WITH_TIMEOUT(log.findChildren<QFutureWatcher<QByteArray>*>().isEmpty(), 20'000);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Chunk"));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
     }
 };
 

@@ -205,7 +205,7 @@ delay_ms=$(((${spoken_at/./} - ${in_place/./}) / 1000))
 echo "The long run's success was spoken $delay_ms ms after its output was in place"
 ((delay_ms <= 500)) || fail "the long run's success came $delay_ms ms after its output"
 echoed "left shift" || fail "the key pressed during the long run was not echoed"
-# Qt gives Orca a tenth of a second to answer each key event, which Orca may
+# Qt waits only briefly for Orca's answer to each key event, which Orca may
 # miss on a machine this busy; the key still reaches the program, and Orca
 # echoes it. More misses than the two keys' presses and releases would be
 # the program's own events crowding the bus.

@@ -2,6 +2,7 @@
 // lines, the progress bar, and the ways to start and to stop it.
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTemporaryDir>
@@ -197,22 +198,25 @@ class RunTest : public QObject {
         QCOMPARE(w.log_text(), HELD_LINES + "\n" + CANCELLED);
     }
 
-    // The bar shows the share of the archive decoded; beside it the record
-    // and the restored size, both of the latest report.
+    // The bar shows the share of the archive decoded, and the text beside it
+    // that share of the same total, as soon as the log has a line; a new
+    // run starts from an empty bar.
     void progress_shows_the_latest_report() {
         HeldRun held;
         Window w(held.decompress({{4 * MIB, 1 * MIB, 2, 3 * MIB}, {4 * MIB, 3 * MIB, 3, 7 * MIB}}));
         QVERIFY(w.ready());
+        QElapsedTimer clock;
         w.press_decompress("a.zuv", "b");
+        clock.start();
         QTRY_COMPARE(w.progress->value(), 750);
+        QVERIFY2(clock.elapsed() < 400, "the first report waited for the timer");
         QCOMPARE(w.progress->maximum(), 1000);
-        QCOMPARE(w.progress->text(), QStringLiteral("75% of 4.0 MiB"));
-        QCOMPARE(w.progress_details->text(), QStringLiteral("chunk 3, 7.0 MiB restored"));
+        QVERIFY(!w.progress->isTextVisible());
+        QVERIFY(w.progress_details->text().startsWith(QStringLiteral("75% of 4.0 MiB · ")));
         held.release();
         QVERIFY(w.wait_idle());
         QVERIFY(!w.progress->isVisible());
 
-        // A new run starts from an empty bar.
         HeldRun silent;
         Window again(silent.decompress());
         QVERIFY(again.ready());
@@ -223,19 +227,31 @@ class RunTest : public QObject {
         QVERIFY(again.wait_idle());
     }
 
-    void progress_details_use_readable_units_data() {
-        QTest::addColumn<quint64>("restored");
+    // Sizes in binary units; the speed and the time left once a second has
+    // gone by; no time left once all is decoded.
+    void progress_details_read_as_people_say_them_data() {
+        QTest::addColumn<quint64>("size");
+        QTest::addColumn<quint64>("decoded");
+        QTest::addColumn<qint64>("elapsed_ms");
         QTest::addColumn<QString>("details");
-        QTest::newRow("nothing yet") << quint64{0} << "chunk 1, 0 bytes restored";
-        QTest::newRow("bytes") << quint64{1023} << "chunk 1, 1023 bytes restored";
-        QTest::newRow("KiB") << quint64{1536} << "chunk 1, 1.5 KiB restored";
-        QTest::newRow("MiB") << quint64{MIB * 25 / 2} << "chunk 1, 12.5 MiB restored";
-        QTest::newRow("GiB") << quint64{MIB * 1024 * 5} << "chunk 1, 5.0 GiB restored";
+        QTest::newRow("nothing yet")
+            << quint64{100} << quint64{0} << qint64{0} << "0% of 100 bytes · 0:00 elapsed";
+        QTest::newRow("within the first second")
+            << quint64{4 * MIB} << quint64{MIB} << qint64{500} << "25% of 4.0 MiB · 0:00 elapsed";
+        QTest::newRow("estimated") << quint64{4 * MIB} << quint64{MIB} << qint64{2000}
+                                   << "25% of 4.0 MiB · 512.0 KiB/s · 0:02 elapsed, 0:06 left";
+        QTest::newRow("hours") << quint64{MIB * 1024 * 5} << quint64{MIB * 1024}
+                               << qint64{3'600'000}
+                               << "20% of 5.0 GiB · 291.3 KiB/s · 1:00:00 elapsed, 4:00:00 left";
+        QTest::newRow("all decoded") << quint64{4 * MIB} << quint64{4 * MIB} << qint64{2000}
+                                     << "100% of 4.0 MiB · 2.0 MiB/s · 0:02 elapsed";
     }
-    void progress_details_use_readable_units() {
-        QFETCH(quint64, restored);
+    void progress_details_read_as_people_say_them() {
+        QFETCH(quint64, size);
+        QFETCH(quint64, decoded);
+        QFETCH(qint64, elapsed_ms);
         QFETCH(QString, details);
-        QCOMPARE(progress_details({100, 0, 1, restored}), details);
+        QCOMPARE(progress_details({size, decoded, 1, 0}, elapsed_ms), details);
     }
 
     // The real decoder, stopped after its last chunk has passed but before
@@ -292,6 +308,8 @@ class RunTest : public QObject {
         QVERIFY(w.ready());
         QVERIFY(w.start_held(held));
         QTRY_COMPARE(w.decompress_button->text(), QStringLiteral("Finishing…"));
+        QCOMPARE(w.progress->value(), w.progress->maximum());
+        QVERIFY(w.progress_details->text().startsWith(QStringLiteral("100% of ")));
         QTest::keyClick(&w.window_, Qt::Key_Escape);
         QTest::mouseClick(w.decompress_button, Qt::LeftButton);
         held.release();
