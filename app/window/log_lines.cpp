@@ -46,6 +46,18 @@ QByteArray unpack(const QByteArray& data, qsizetype plain_size) {
     return plain;
 }
 
+// Room for `more` items beyond those `items` holds, taken as push_back
+// would take it: a reserve of the exact size for every line would copy the
+// whole block for every line.
+template <class Items>
+void make_room(Items& items, qsizetype more) {
+    using Size = decltype(items.size());
+    const auto needed = items.size() + static_cast<Size>(more);
+    if (needed > items.capacity()) {
+        items.reserve(std::max(needed, 2 * items.capacity()));
+    }
+}
+
 }  // namespace
 
 QByteArray LogBytes::joined() const {
@@ -87,9 +99,9 @@ void LogLines::append(QByteArrayView utf8, Tone tone) {
 void LogLines::append_line(QByteArrayView line, Tone tone) {
     const qsizetype units = text_length(line) + 1;
     QByteArray& bytes = *open_.bytes;
-    bytes.reserve(bytes.size() + line.size() + 1);
-    open_.starts.reserve(open_.starts.size() + 1);
-    open_.unit_starts.reserve(open_.unit_starts.size() + 1);
+    make_room(bytes, line.size() + 1);
+    make_room(open_.starts, 1);
+    make_room(open_.unit_starts, 1);
     if (tone != Tone::Plain) {
         tones_.emplace(count_, tone);
     }
@@ -117,8 +129,8 @@ void LogLines::pack_open_block() {
     auto packed = std::make_shared<const QByteArray>(std::move(data));
     // Room first: a block left open when memory is refused is still whole.
     Plain next;
-    packed_.reserve(packed_.size() + 1);
-    unpacked_.reserve(unpacked_.size() + 1);
+    make_room(packed_, 1);
+    make_room(unpacked_, 1);
     const qsizetype lines = static_cast<qsizetype>(open_.starts.size()) - 1;
     packed_.push_back({count_ - lines, bytes_ - plain.size(), units_ - open_.unit_starts.back(),
                        std::move(packed), plain.size()});
