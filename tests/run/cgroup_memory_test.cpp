@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,6 +82,9 @@ TEST_F(CgroupMemoryTest, ARunRestoresWithinTheLimitOrEndsWithTheMemoryError) {
     if (!fs::create_directory(group)) {
         GTEST_SKIP() << "cannot make a control group";
     }
+    // Removed however the test ends; its children have ended by then.
+    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> removed(
+        &group, [](const fs::path* folder) { fs::remove(*folder); });
     // 48 MiB in chunks of a MiB of every form but LZMA, and an archive with
     // an LZMA chunk, whose dictionary of 8 MiB does not fit the smallest
     // limit's run.
@@ -117,7 +121,6 @@ TEST_F(CgroupMemoryTest, ARunRestoresWithinTheLimitOrEndsWithTheMemoryError) {
             }
         }
     }
-    fs::remove(group);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "run/restore.h"
@@ -92,8 +93,9 @@ TEST_F(ThreadsMemory, ManyThreadsTakeNoMoreMemoryThanTheBudget) {
         GTEST_SKIP() << "A sanitizer's shadow memory hides the run's own";
     }
     constexpr std::size_t MiB = std::size_t{1} << 20;
-    // 300 zlib chunks of 4 MB, each a batch's window nearly full, written a
-    // record at a time so that the children start small.
+    // 300 zlib chunks of 4 MB, each a batch's window nearly full at one
+    // thread and too large for one at many, written a record at a time so
+    // that the children start small.
     const Bytes one = test::build_archive({test::chunk(3, test::code_like_bytes(4'000'000))});
     {
         std::ofstream file(dir_ / "big.zuv", std::ios::binary);
@@ -106,14 +108,14 @@ TEST_F(ThreadsMemory, ManyThreadsTakeNoMoreMemoryThanTheBudget) {
             write(ByteView(one).subspan(7));  // the record without the archive header
         }
     }
-    // Slot windows for the whole run, the calling thread's large-chunk window
-    // and the program itself, with margin.
-    constexpr std::size_t BOUND = 120 * MiB;
-    for (const unsigned threads : {2U, 64U}) {
+    // The run's one budget, the calling thread's large-chunk window and the
+    // program itself: 64 MiB at any number of threads, 40 with one.
+    for (const auto& [threads, bound] :
+         {std::pair{1U, 40 * MiB}, {2U, 64 * MiB}, {64U, 64 * MiB}}) {
         SCOPED_TRACE(threads);
         const std::size_t peak = peak_memory_of_check(dir_ / "big.zuv", threads);
         EXPECT_GT(peak, 0U);
-        EXPECT_LT(peak, BOUND) << "peak " << peak / MiB << " MiB";
+        EXPECT_LT(peak, bound) << "peak " << peak / MiB << " MiB";
     }
 }
 #endif
