@@ -37,10 +37,6 @@ constexpr int BUTTON_WIDTH_IN_CHARACTERS = 12;
 // run ends as the press is released.
 constexpr int HELD_PRESS_POLL_MS = 10;
 
-const QString DECOMPRESS = QStringLiteral("Decompress");
-const QString CANCEL = QStringLiteral("Cancel");
-const QString FINISHING = QStringLiteral("Finishing…");
-
 // Sizes `button` for a caption area of 12 characters by one line, plus
 // whatever frame the style draws around it.
 void size_in_characters(QPushButton& button) {
@@ -70,16 +66,16 @@ bool within_double_click(const QElapsedTimer& since) {
 bool is_archive(const QString& path) { return is_archive_path(path.toStdString()); }
 
 QString archive_refusal(const QString& path) {
-    return is_archive(path) ? QString() : QStringLiteral("Only a .zuv file can be dropped here.");
+    return is_archive(path) ? QString() : MainWindow::tr("Only a .zuv file can be dropped here.");
 }
 
 // A folder cannot be written, and an archive is no program to restore.
 QString output_refusal(const QString& path) {
     if (QFileInfo(path).isDir()) {
-        return QStringLiteral("A folder cannot be the output; please drop a file.");
+        return MainWindow::tr("A folder cannot be the output; please drop a file.");
     }
     if (is_archive(path)) {
-        return QStringLiteral("This is an archive; please drop it on the archive field.");
+        return MainWindow::tr("This is an archive; please drop it on the archive field.");
     }
     return {};
 }
@@ -118,19 +114,19 @@ MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent
         return true;
     }();
     static_cast<void>(accessible_window_known);
-    setWindowTitle(QStringLiteral("ZUV Decompressor"));
+    setWindowTitle(tr("ZUV Decompressor"));
     auto* grid = new QGridLayout(this);
 
-    auto* heading = new Heading(QStringLiteral("Mavrel ZUV Decompressor"), this);
+    auto* heading = new Heading(tr("Mavrel ZUV Decompressor"), this);
     heading->setFont(QFont(QStringLiteral("Arial"), 16));
     grid->addWidget(heading, 0, 0, 1, 3);
 
-    in_row_ = add_path_row(*grid, 1, QStringLiteral("&Select .zuv file:"), QStringLiteral("-IN-"),
+    in_row_ = add_path_row(*grid, 1, tr("&Select .zuv file:"), QStringLiteral("-IN-"),
                            QStringLiteral("inputBrowseButton"));
-    in_row_.browse->setAccessibleName(QStringLiteral("Browse for the .zuv archive"));
-    out_row_ = add_path_row(*grid, 2, QStringLiteral("Save &output .exe:"), QStringLiteral("-OUT-"),
+    in_row_.browse->setAccessibleName(tr("Browse for the .zuv archive"));
+    out_row_ = add_path_row(*grid, 2, tr("Save &output .exe:"), QStringLiteral("-OUT-"),
                             QStringLiteral("outputBrowseButton"));
-    out_row_.browse->setAccessibleName(QStringLiteral("Browse for the output .exe"));
+    out_row_.browse->setAccessibleName(tr("Browse for the output .exe"));
     add_button_row(*grid, 3);
 
     log_ = new LogPanel(this);
@@ -184,7 +180,7 @@ MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent
 
 MainWindow::PathRow MainWindow::add_path_row(QGridLayout& grid, int row, const QString& caption,
                                              const QString& key, const QString& browse_name) {
-    const PathRow path_row{new QLineEdit(this), new QPushButton(QStringLiteral("Browse..."), this)};
+    const PathRow path_row{new QLineEdit(this), new QPushButton(tr("Browse..."), this)};
     path_row.input->setObjectName(key);
     path_row.browse->setObjectName(browse_name);
     path_row.browse->setAutoDefault(true);
@@ -198,13 +194,13 @@ MainWindow::PathRow MainWindow::add_path_row(QGridLayout& grid, int row, const Q
 
 void MainWindow::add_button_row(QGridLayout& grid, int row) {
     // Auto-default: Return and Enter press a focused button, not just Space.
-    decompress_button_ = new QPushButton(DECOMPRESS, this);
+    decompress_button_ = new QPushButton(tr("Decompress"), this);
     decompress_button_->setObjectName(QStringLiteral("decompressButton"));
     decompress_button_->setAutoDefault(true);
     size_in_characters(*decompress_button_);
     progress_view_ = new RunProgressView(this);
     hide_keeping_space(*progress_view_);
-    show_folder_button_ = new QPushButton(QStringLiteral("Show in folder"), this);
+    show_folder_button_ = new QPushButton(tr("Show in folder"), this);
     show_folder_button_->setObjectName(QStringLiteral("showInFolderButton"));
     show_folder_button_->setAutoDefault(true);
     hide_keeping_space(*show_folder_button_);
@@ -350,9 +346,9 @@ void MainWindow::show_too_late() {
 void MainWindow::browse_for_archive() {
     const SecondClickShield shield;
     const QString chosen =
-        desktop_.choose_path(this, {PathRequest::Kind::Open, QStringLiteral("Select .zuv file"),
+        desktop_.choose_path(this, {PathRequest::Kind::Open, tr("Select .zuv file"),
                                     open_dialog_start(last_archive_folder_, in_row_.input->text()),
-                                    QStringLiteral("ZUV Files (*.zuv)")});
+                                    tr("ZUV Files (*.zuv)")});
     if (!chosen.isEmpty()) {
         in_row_.input->setText(chosen);
         last_archive_folder_ = QFileInfo(chosen).absolutePath();
@@ -362,9 +358,9 @@ void MainWindow::browse_for_archive() {
 void MainWindow::browse_for_output() {
     const SecondClickShield shield;
     const QString chosen = desktop_.choose_path(
-        this, {PathRequest::Kind::Save, QStringLiteral("Save output .exe"),
+        this, {PathRequest::Kind::Save, tr("Save output .exe"),
                save_dialog_start(out_row_.input->text(), in_row_.input->text()),
-               QStringLiteral("EXE Files (*.exe)")});
+               tr("EXE Files (*.exe)")});
     if (!chosen.isEmpty()) {
         out_row_.input->setText(chosen);
     }
@@ -385,7 +381,7 @@ void MainWindow::show_running(bool running) {
         widget->setEnabled(!running);
     }
     decompress_button_->setEnabled(true);
-    decompress_button_->setText(running ? CANCEL : DECOMPRESS);
+    decompress_button_->setText(running ? tr("Cancel") : tr("Decompress"));
     if (!running) {
         last_run_in_place_ = stage_ == Stage::in_place;
         run_ended_.start();
@@ -413,7 +409,7 @@ void MainWindow::show_finishing() {
     }
     stage_ = Stage::finishing;
     progress_view_->show_complete();
-    decompress_button_->setText(FINISHING);
+    decompress_button_->setText(tr("Finishing…"));
     decompress_button_->repaint();
     // Input that came before the caption changed is handled first.
     QTimer::singleShot(0, this, &MainWindow::let_finish_after_pending_presses);
