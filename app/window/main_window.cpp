@@ -32,6 +32,9 @@
 namespace zuv::app {
 namespace {
 
+// The window's rows, top to bottom.
+enum Row : std::uint8_t { HEADING_ROW, ARCHIVE_ROW, OUTPUT_ROW, BUTTON_ROW, LOG_ROW };
+
 constexpr int BUTTON_WIDTH_IN_CHARACTERS = 12;
 // A press held on the button is looked at this often: soon enough that the
 // run ends as the press is released.
@@ -105,41 +108,69 @@ QAccessibleInterface* accessible_window(const QString& class_name, QObject* obje
     return nullptr;
 }
 
-}  // namespace
-
-MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent)
-    : QWidget(parent), controller_(std::move(decompress)), desktop_(std::move(desktop)) {
+// Once for all windows: Qt keeps every factory installed.
+void know_accessible_window() {
     static const bool accessible_window_known = [] {
         QAccessible::installFactory(accessible_window);
         return true;
     }();
     static_cast<void>(accessible_window_known);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent)
+    : QWidget(parent), controller_(std::move(decompress)), desktop_(std::move(desktop)) {
+    know_accessible_window();
     setWindowTitle(tr("ZUV Decompressor"));
     auto* grid = new QGridLayout(this);
+    create_heading(*grid);
+    create_archive_row(*grid);
+    create_output_row(*grid);
+    create_button_row(*grid);
+    create_log(*grid);
+    set_tab_order();
+    accept_drops();
+    connect_path_rows();
+    connect_button_row();
+    connect_run();
+    create_taskbar();
+}
 
+void MainWindow::create_heading(QGridLayout& grid) {
     auto* heading = new Heading(tr("Mavrel ZUV Decompressor"), this);
     heading->setFont(QFont(QStringLiteral("Arial"), 16));
-    grid->addWidget(heading, 0, 0, 1, 3);
+    grid.addWidget(heading, HEADING_ROW, 0, 1, 3);
+}
 
-    in_row_ = add_path_row(*grid, 1, tr("&Select .zuv file:"), QStringLiteral("-IN-"),
+void MainWindow::create_archive_row(QGridLayout& grid) {
+    in_row_ = add_path_row(grid, ARCHIVE_ROW, tr("&Select .zuv file:"), QStringLiteral("-IN-"),
                            QStringLiteral("inputBrowseButton"));
     in_row_.browse->setAccessibleName(tr("Browse for the .zuv archive"));
-    out_row_ = add_path_row(*grid, 2, tr("Save &output .exe:"), QStringLiteral("-OUT-"),
+}
+
+void MainWindow::create_output_row(QGridLayout& grid) {
+    out_row_ = add_path_row(grid, OUTPUT_ROW, tr("Save &output .exe:"), QStringLiteral("-OUT-"),
                             QStringLiteral("outputBrowseButton"));
     out_row_.browse->setAccessibleName(tr("Browse for the output .exe"));
-    add_button_row(*grid, 3);
+}
 
+// Of the room to spare, the log takes the height and the path fields the width.
+void MainWindow::create_log(QGridLayout& grid) {
     log_ = new LogPanel(this);
-    grid->addWidget(log_, 4, 0, 1, 3);
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(4, 1);
-    set_tab_order();
+    grid.addWidget(log_, LOG_ROW, 0, 1, 3);
+    grid.setColumnStretch(1, 1);
+    grid.setRowStretch(LOG_ROW, 1);
+}
 
-    // A dropped archive counts wherever it lands but on the output field.
+// A dropped archive counts wherever it lands but on the output field.
+void MainWindow::accept_drops() {
     new PathDropFilter(this, in_row_.input, archive_refusal);
     new PathDropFilter(in_row_.input, in_row_.input, archive_refusal);
     new PathDropFilter(out_row_.input, out_row_.input, output_refusal);
+}
 
+void MainWindow::connect_path_rows() {
     connect(in_row_.browse, &QPushButton::clicked, this, &MainWindow::browse_for_archive);
     connect(out_row_.browse, &QPushButton::clicked, this, &MainWindow::browse_for_output);
     // Enter in either field starts a run, as "Decompress" does in any
@@ -151,6 +182,9 @@ MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent
             }
         });
     }
+}
+
+void MainWindow::connect_button_row() {
     connect(decompress_button_, &QPushButton::pressed, this, &MainWindow::note_press);
     connect(decompress_button_, &QPushButton::clicked, this, &MainWindow::decompress_or_cancel);
     connect(show_folder_button_, &QPushButton::clicked, this, &MainWindow::open_output_folder);
@@ -158,7 +192,9 @@ MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent
     // it came too late.
     cancel_shortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(cancel_shortcut_, &QShortcut::activated, this, &MainWindow::cancel_run);
+}
 
+void MainWindow::connect_run() {
     connect(&controller_, &RunController::lines_written, log_, &LogPanel::write);
     connect(log_, &LogPanel::text_refused, &controller_, &RunController::log_refused);
     connect(&controller_, &RunController::running_changed, this, &MainWindow::show_running);
@@ -167,6 +203,11 @@ MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent
     connect(&controller_, &RunController::succeeded, this, &MainWindow::offer_folder_of);
     connect(&controller_, &RunController::failed, this, &MainWindow::offer_hint_for);
     connect(&controller_, &RunController::finishing, this, &MainWindow::show_finishing);
+    connect(&controller_, &RunController::ended, this,
+            [this](const QString& closing_lines) { announce_outcome(*this, closing_lines); });
+}
+
+void MainWindow::create_taskbar() {
     taskbar_ = new TaskbarProgress(*this);
     connect(&controller_, &RunController::running_changed, taskbar_,
             &TaskbarProgress::show_running);
@@ -174,8 +215,6 @@ MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent
             &TaskbarProgress::show_progress);
     connect(&controller_, &RunController::failed, taskbar_, &TaskbarProgress::show_failed);
     connect(&controller_, &RunController::succeeded, taskbar_, &TaskbarProgress::show_succeeded);
-    connect(&controller_, &RunController::ended, this,
-            [this](const QString& closing_lines) { announce_outcome(*this, closing_lines); });
 }
 
 MainWindow::PathRow MainWindow::add_path_row(QGridLayout& grid, int row, const QString& caption,
@@ -192,7 +231,7 @@ MainWindow::PathRow MainWindow::add_path_row(QGridLayout& grid, int row, const Q
     return path_row;
 }
 
-void MainWindow::add_button_row(QGridLayout& grid, int row) {
+void MainWindow::create_button_row(QGridLayout& grid) {
     // Auto-default: Return and Enter press a focused button, not just Space.
     decompress_button_ = new QPushButton(tr("Decompress"), this);
     decompress_button_->setObjectName(QStringLiteral("decompressButton"));
@@ -225,7 +264,7 @@ void MainWindow::add_button_row(QGridLayout& grid, int row) {
     auto* button_row = new QHBoxLayout;
     button_row->addWidget(decompress_button_);
     button_row->addLayout(shared_place, 1);
-    grid.addLayout(button_row, row, 0, 1, 3);
+    grid.addLayout(button_row, BUTTON_ROW, 0, 1, 3);
 }
 
 void MainWindow::set_tab_order() {
