@@ -62,7 +62,7 @@ LogPanel::LogPanel(QWidget* parent) : QAbstractScrollArea(parent) {
     }();
     static_cast<void>(accessible_panel_known);
     setObjectName(QStringLiteral("-LOG-"));
-    setAccessibleName(QStringLiteral("Log"));
+    setAccessibleName(tr("Log"));
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     // A fixed-pitch font makes "60 characters wide" exact.

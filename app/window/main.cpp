@@ -23,7 +23,8 @@ constexpr int EXIT_USAGE = 2;
 // in a message box there, as Qt shows the help and the version.
 void report_misuse(const QString& problem) {
     const QString name = QApplication::applicationName();
-    const QString text = QStringLiteral("%1: %2\nTry '%1 --help'.").arg(name, problem);
+    const QString text =
+        QCoreApplication::translate("main", "%1: %2\nTry '%1 --help'.").arg(name, problem);
 #ifdef _WIN32
     QMessageBox::warning(nullptr, name, text);
 #else

@@ -32,14 +32,13 @@
 namespace zuv::app {
 namespace {
 
+// The window's rows, top to bottom.
+enum Row : std::uint8_t { HEADING_ROW, ARCHIVE_ROW, OUTPUT_ROW, BUTTON_ROW, LOG_ROW };
+
 constexpr int BUTTON_WIDTH_IN_CHARACTERS = 12;
 // A press held on the button is looked at this often: soon enough that the
 // run ends as the press is released.
 constexpr int HELD_PRESS_POLL_MS = 10;
-
-const QString DECOMPRESS = QStringLiteral("Decompress");
-const QString CANCEL = QStringLiteral("Cancel");
-const QString FINISHING = QStringLiteral("Finishing…");
 
 // Sizes `button` for a caption area of 12 characters by one line, plus
 // whatever frame the style draws around it.
@@ -70,16 +69,16 @@ bool within_double_click(const QElapsedTimer& since) {
 bool is_archive(const QString& path) { return is_archive_path(path.toStdString()); }
 
 QString archive_refusal(const QString& path) {
-    return is_archive(path) ? QString() : QStringLiteral("Only a .zuv file can be dropped here.");
+    return is_archive(path) ? QString() : MainWindow::tr("Only a .zuv file can be dropped here.");
 }
 
 // A folder cannot be written, and an archive is no program to restore.
 QString output_refusal(const QString& path) {
     if (QFileInfo(path).isDir()) {
-        return QStringLiteral("A folder cannot be the output; please drop a file.");
+        return MainWindow::tr("A folder cannot be the output; please drop a file.");
     }
     if (is_archive(path)) {
-        return QStringLiteral("This is an archive; please drop it on the archive field.");
+        return MainWindow::tr("This is an archive; please drop it on the archive field.");
     }
     return {};
 }
@@ -109,41 +108,69 @@ QAccessibleInterface* accessible_window(const QString& class_name, QObject* obje
     return nullptr;
 }
 
-}  // namespace
-
-MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent)
-    : QWidget(parent), controller_(std::move(decompress)), desktop_(std::move(desktop)) {
+// Once for all windows: Qt keeps every factory installed.
+void know_accessible_window() {
     static const bool accessible_window_known = [] {
         QAccessible::installFactory(accessible_window);
         return true;
     }();
     static_cast<void>(accessible_window_known);
-    setWindowTitle(QStringLiteral("ZUV Decompressor"));
+}
+
+}  // namespace
+
+MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent)
+    : QWidget(parent), controller_(std::move(decompress)), desktop_(std::move(desktop)) {
+    know_accessible_window();
+    setWindowTitle(tr("ZUV Decompressor"));
     auto* grid = new QGridLayout(this);
-
-    auto* heading = new Heading(QStringLiteral("Mavrel ZUV Decompressor"), this);
-    heading->setFont(QFont(QStringLiteral("Arial"), 16));
-    grid->addWidget(heading, 0, 0, 1, 3);
-
-    in_row_ = add_path_row(*grid, 1, QStringLiteral("&Select .zuv file:"), QStringLiteral("-IN-"),
-                           QStringLiteral("inputBrowseButton"));
-    in_row_.browse->setAccessibleName(QStringLiteral("Browse for the .zuv archive"));
-    out_row_ = add_path_row(*grid, 2, QStringLiteral("Save &output .exe:"), QStringLiteral("-OUT-"),
-                            QStringLiteral("outputBrowseButton"));
-    out_row_.browse->setAccessibleName(QStringLiteral("Browse for the output .exe"));
-    add_button_row(*grid, 3);
-
-    log_ = new LogPanel(this);
-    grid->addWidget(log_, 4, 0, 1, 3);
-    grid->setColumnStretch(1, 1);
-    grid->setRowStretch(4, 1);
+    create_heading(*grid);
+    create_archive_row(*grid);
+    create_output_row(*grid);
+    create_button_row(*grid);
+    create_log(*grid);
     set_tab_order();
+    accept_drops();
+    connect_path_rows();
+    connect_button_row();
+    connect_run();
+    create_taskbar();
+}
 
-    // A dropped archive counts wherever it lands but on the output field.
+void MainWindow::create_heading(QGridLayout& grid) {
+    auto* heading = new Heading(tr("Mavrel ZUV Decompressor"), this);
+    heading->setFont(QFont(QStringLiteral("Arial"), 16));
+    grid.addWidget(heading, HEADING_ROW, 0, 1, 3);
+}
+
+void MainWindow::create_archive_row(QGridLayout& grid) {
+    in_row_ = add_path_row(grid, ARCHIVE_ROW, tr("&Select .zuv file:"), QStringLiteral("-IN-"),
+                           QStringLiteral("inputBrowseButton"));
+    in_row_.browse->setAccessibleName(tr("Browse for the .zuv archive"));
+}
+
+void MainWindow::create_output_row(QGridLayout& grid) {
+    out_row_ = add_path_row(grid, OUTPUT_ROW, tr("Save &output .exe:"), QStringLiteral("-OUT-"),
+                            QStringLiteral("outputBrowseButton"));
+    out_row_.browse->setAccessibleName(tr("Browse for the output .exe"));
+}
+
+// Of the room to spare, the log takes the height and the path fields the width.
+void MainWindow::create_log(QGridLayout& grid) {
+    log_ = new LogPanel(this);
+    grid.addWidget(log_, LOG_ROW, 0, 1, 3);
+    grid.setColumnStretch(1, 1);
+    grid.setRowStretch(LOG_ROW, 1);
+}
+
+// A dropped archive counts wherever it lands but on the output field.
+void MainWindow::accept_drops() {
     new PathDropFilter(this, in_row_.input, archive_refusal);
     new PathDropFilter(in_row_.input, in_row_.input, archive_refusal);
     new PathDropFilter(out_row_.input, out_row_.input, output_refusal);
+}
 
+void MainWindow::connect_path_rows() {
     connect(in_row_.browse, &QPushButton::clicked, this, &MainWindow::browse_for_archive);
     connect(out_row_.browse, &QPushButton::clicked, this, &MainWindow::browse_for_output);
     // Enter in either field starts a run, as "Decompress" does in any
@@ -155,6 +182,9 @@ MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent
             }
         });
     }
+}
+
+void MainWindow::connect_button_row() {
     connect(decompress_button_, &QPushButton::pressed, this, &MainWindow::note_press);
     connect(decompress_button_, &QPushButton::clicked, this, &MainWindow::decompress_or_cancel);
     connect(show_folder_button_, &QPushButton::clicked, this, &MainWindow::open_output_folder);
@@ -162,7 +192,9 @@ MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent
     // it came too late.
     cancel_shortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(cancel_shortcut_, &QShortcut::activated, this, &MainWindow::cancel_run);
+}
 
+void MainWindow::connect_run() {
     connect(&controller_, &RunController::lines_written, log_, &LogPanel::write);
     connect(log_, &LogPanel::text_refused, &controller_, &RunController::log_refused);
     connect(&controller_, &RunController::running_changed, this, &MainWindow::show_running);
@@ -171,6 +203,11 @@ MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent
     connect(&controller_, &RunController::succeeded, this, &MainWindow::offer_folder_of);
     connect(&controller_, &RunController::failed, this, &MainWindow::offer_hint_for);
     connect(&controller_, &RunController::finishing, this, &MainWindow::show_finishing);
+    connect(&controller_, &RunController::ended, this,
+            [this](const QString& closing_lines) { announce_outcome(*this, closing_lines); });
+}
+
+void MainWindow::create_taskbar() {
     taskbar_ = new TaskbarProgress(*this);
     connect(&controller_, &RunController::running_changed, taskbar_,
             &TaskbarProgress::show_running);
@@ -178,13 +215,11 @@ MainWindow::MainWindow(DecompressFn decompress, Desktop desktop, QWidget* parent
             &TaskbarProgress::show_progress);
     connect(&controller_, &RunController::failed, taskbar_, &TaskbarProgress::show_failed);
     connect(&controller_, &RunController::succeeded, taskbar_, &TaskbarProgress::show_succeeded);
-    connect(&controller_, &RunController::ended, this,
-            [this](const QString& closing_lines) { announce_outcome(*this, closing_lines); });
 }
 
 MainWindow::PathRow MainWindow::add_path_row(QGridLayout& grid, int row, const QString& caption,
                                              const QString& key, const QString& browse_name) {
-    const PathRow path_row{new QLineEdit(this), new QPushButton(QStringLiteral("Browse..."), this)};
+    const PathRow path_row{new QLineEdit(this), new QPushButton(tr("Browse..."), this)};
     path_row.input->setObjectName(key);
     path_row.browse->setObjectName(browse_name);
     path_row.browse->setAutoDefault(true);
@@ -196,15 +231,15 @@ MainWindow::PathRow MainWindow::add_path_row(QGridLayout& grid, int row, const Q
     return path_row;
 }
 
-void MainWindow::add_button_row(QGridLayout& grid, int row) {
+void MainWindow::create_button_row(QGridLayout& grid) {
     // Auto-default: Return and Enter press a focused button, not just Space.
-    decompress_button_ = new QPushButton(DECOMPRESS, this);
+    decompress_button_ = new QPushButton(tr("Decompress"), this);
     decompress_button_->setObjectName(QStringLiteral("decompressButton"));
     decompress_button_->setAutoDefault(true);
     size_in_characters(*decompress_button_);
     progress_view_ = new RunProgressView(this);
     hide_keeping_space(*progress_view_);
-    show_folder_button_ = new QPushButton(QStringLiteral("Show in folder"), this);
+    show_folder_button_ = new QPushButton(tr("Show in folder"), this);
     show_folder_button_->setObjectName(QStringLiteral("showInFolderButton"));
     show_folder_button_->setAutoDefault(true);
     hide_keeping_space(*show_folder_button_);
@@ -229,7 +264,7 @@ void MainWindow::add_button_row(QGridLayout& grid, int row) {
     auto* button_row = new QHBoxLayout;
     button_row->addWidget(decompress_button_);
     button_row->addLayout(shared_place, 1);
-    grid.addLayout(button_row, row, 0, 1, 3);
+    grid.addLayout(button_row, BUTTON_ROW, 0, 1, 3);
 }
 
 void MainWindow::set_tab_order() {
@@ -350,9 +385,9 @@ void MainWindow::show_too_late() {
 void MainWindow::browse_for_archive() {
     const SecondClickShield shield;
     const QString chosen =
-        desktop_.choose_path(this, {PathRequest::Kind::Open, QStringLiteral("Select .zuv file"),
+        desktop_.choose_path(this, {PathRequest::Kind::Open, tr("Select .zuv file"),
                                     open_dialog_start(last_archive_folder_, in_row_.input->text()),
-                                    QStringLiteral("ZUV Files (*.zuv)")});
+                                    tr("ZUV Files (*.zuv)")});
     if (!chosen.isEmpty()) {
         in_row_.input->setText(chosen);
         last_archive_folder_ = QFileInfo(chosen).absolutePath();
@@ -362,9 +397,9 @@ void MainWindow::browse_for_archive() {
 void MainWindow::browse_for_output() {
     const SecondClickShield shield;
     const QString chosen = desktop_.choose_path(
-        this, {PathRequest::Kind::Save, QStringLiteral("Save output .exe"),
+        this, {PathRequest::Kind::Save, tr("Save output .exe"),
                save_dialog_start(out_row_.input->text(), in_row_.input->text()),
-               QStringLiteral("EXE Files (*.exe)")});
+               tr("EXE Files (*.exe)")});
     if (!chosen.isEmpty()) {
         out_row_.input->setText(chosen);
     }
@@ -385,7 +420,7 @@ void MainWindow::show_running(bool running) {
         widget->setEnabled(!running);
     }
     decompress_button_->setEnabled(true);
-    decompress_button_->setText(running ? CANCEL : DECOMPRESS);
+    decompress_button_->setText(running ? tr("Cancel") : tr("Decompress"));
     if (!running) {
         last_run_in_place_ = stage_ == Stage::in_place;
         run_ended_.start();
@@ -413,7 +448,7 @@ void MainWindow::show_finishing() {
     }
     stage_ = Stage::finishing;
     progress_view_->show_complete();
-    decompress_button_->setText(FINISHING);
+    decompress_button_->setText(tr("Finishing…"));
     decompress_button_->repaint();
     // Input that came before the caption changed is handled first.
     QTimer::singleShot(0, this, &MainWindow::let_finish_after_pending_presses);

@@ -76,8 +76,17 @@ class MainWindow : public QWidget {
     // and its browse button as row `row` of `grid`.
     PathRow add_path_row(QGridLayout& grid, int row, const QString& caption, const QString& key,
                          const QString& browse_name);
-    void add_button_row(QGridLayout& grid, int row);
+    void create_heading(QGridLayout& grid);
+    void create_archive_row(QGridLayout& grid);
+    void create_output_row(QGridLayout& grid);
+    void create_button_row(QGridLayout& grid);
+    void create_log(QGridLayout& grid);
     void set_tab_order();
+    void accept_drops();
+    void connect_path_rows();
+    void connect_button_row();
+    void connect_run();
+    void create_taskbar();
 
     void note_press();
     void decompress_or_cancel();
