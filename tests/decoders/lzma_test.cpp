@@ -127,8 +127,7 @@ TEST(Lzma, FailsOnTheFirstPassAndOnAnyTruncation) {
 // stream and report a mismatch that blames the archive.
 TEST(Lzma, ADictionaryTooLargeForTheMachineIsTheMemoryErrorInAnyPass) {
     const std::string error =
-        "Not enough memory to decode the LZMA stream: its dictionary needs 4.0 GiB, and this "
-        "machine gives a run at most 64.0 MiB";
+        "Not enough memory to decode the LZMA stream: its dictionary needs 4.0 GiB";
     for (const bool streamed : {false, true}) {
         EXPECT_EQ(decode(HUGE_DICTIONARY, 64 * MiB, streamed).error, error);
         EXPECT_EQ(decode(concat({xz_compress(TWO), HUGE_DICTIONARY}), 64 * MiB, streamed).error,

@@ -213,12 +213,14 @@ std::optional<PassFailure> decode_one_stream(lzma_stream& strm, PassInput& in, D
     }
 }
 
-[[noreturn]] void fail_run(const PassFailure& failure, const DecoderContext& ctx) {
+[[noreturn]] void fail_run(const PassFailure& failure) {
     if (failure.needed != 0) {
         throw Error(ErrorKind::memory,
+                    // What the run may take varies with its threads' slots: the
+                    // text names only what the archive asks, so that it is the
+                    // same at any number of cores.
                     "Not enough memory to decode the LZMA stream: its dictionary needs " +
-                        readable_size(failure.needed) + ", and this machine gives a run at most " +
-                        readable_size(ctx.memory().limit()));
+                        readable_size(failure.needed));
     }
     throw Error(kind_of(failure.ret), describe(failure.ret));
 }
@@ -247,7 +249,7 @@ void decode_pattern4_lzma_pieces(PayloadPieces& payload, DecodeBuffer& out, Deco
             throw DeferToCommitter{};
         }
         if (first_pass || failure->ret == LZMA_BUF_ERROR || failure->out_of_memory()) {
-            fail_run(*failure, ctx);
+            fail_run(*failure);
         }
         out.drop_back_to(pass_start);
         return;
