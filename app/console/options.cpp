@@ -20,31 +20,31 @@ enum class Key : std::uint8_t {
     threads
 };
 
-struct Spec {
+struct Flag {
     char short_name;  // '\0': none
     std::string_view long_name;
     Key key;
     bool takes_value = false;
 };
 
-constexpr std::array SPECS = {
-    Spec{'h', "help", Key::help},
-    Spec{'V', "version", Key::version},
-    Spec{'t', "test", Key::test},
-    Spec{'l', "list", Key::list},
-    Spec{'c', "stdout", Key::to_stdout},
-    Spec{'f', "force", Key::force},
-    Spec{'q', "quiet", Key::quiet},
-    Spec{'v', "verbose", Key::verbose},
-    Spec{'o', "output-dir", Key::folder, true},
-    Spec{'\0', "threads", Key::threads, true},
+constexpr std::array FLAGS = {
+    Flag{'h', "help", Key::help},
+    Flag{'V', "version", Key::version},
+    Flag{'t', "test", Key::test},
+    Flag{'l', "list", Key::list},
+    Flag{'c', "stdout", Key::to_stdout},
+    Flag{'f', "force", Key::force},
+    Flag{'q', "quiet", Key::quiet},
+    Flag{'v', "verbose", Key::verbose},
+    Flag{'o', "output-dir", Key::folder, true},
+    Flag{'\0', "threads", Key::threads, true},
 };
 
 template <class Matches>
-const Spec* find_spec(const Matches& matches) {
-    for (const Spec& spec : SPECS) {
-        if (matches(spec)) {
-            return &spec;
+const Flag* find_flag(const Matches& matches) {
+    for (const Flag& flag : FLAGS) {
+        if (matches(flag)) {
+            return &flag;
         }
     }
     return nullptr;
@@ -90,26 +90,26 @@ class Parser {
         if (const auto* misuse = std::get_if<Misuse>(&found)) {
             return *misuse;
         }
-        const Spec* spec = std::get<const Spec*>(found);
+        const Flag* flag = std::get<const Flag*>(found);
         if (equals == std::string::npos) {
-            return take(*spec, true, std::nullopt);
+            return take(*flag, true, std::nullopt);
         }
-        if (!spec->takes_value) {
+        if (!flag->takes_value) {
             return Misuse{"option '--" + name + "' takes no value"};
         }
-        return take(*spec, true, argument.substr(equals + 1));
+        return take(*flag, true, argument.substr(equals + 1));
     }
 
     // `name` in full or, as getopt_long takes it, the start of one name
     // alone ("--std" for "--stdout").
-    static std::variant<const Spec*, Misuse> find_long(const std::string& name) {
-        if (const Spec* exact = find_spec([&](const Spec& s) { return s.long_name == name; })) {
+    static std::variant<const Flag*, Misuse> find_long(const std::string& name) {
+        if (const Flag* exact = find_flag([&](const Flag& s) { return s.long_name == name; })) {
             return exact;
         }
-        std::vector<const Spec*> starting;
-        for (const Spec& spec : SPECS) {
-            if (!name.empty() && spec.long_name.starts_with(name)) {
-                starting.push_back(&spec);
+        std::vector<const Flag*> starting;
+        for (const Flag& flag : FLAGS) {
+            if (!name.empty() && flag.long_name.starts_with(name)) {
+                starting.push_back(&flag);
             }
         }
         if (starting.empty()) {
@@ -119,8 +119,8 @@ class Parser {
             return starting.front();
         }
         std::string names;
-        for (const Spec* spec : starting) {
-            names += (names.empty() ? "--" : ", --") + std::string(spec->long_name);
+        for (const Flag* flag : starting) {
+            names += (names.empty() ? "--" : ", --") + std::string(flag->long_name);
         }
         return Misuse{"option '--" + name + "' is ambiguous: " + names};
     }
@@ -129,35 +129,35 @@ class Parser {
     // ("-oDIR") or the next argument.
     std::optional<Misuse> short_options(const std::string& argument) {
         for (std::size_t k = 1; k < argument.size(); ++k) {
-            const Spec* spec =
-                find_spec([&](const Spec& s) { return s.short_name == argument[k]; });
-            if (spec == nullptr) {
+            const Flag* flag =
+                find_flag([&](const Flag& s) { return s.short_name == argument[k]; });
+            if (flag == nullptr) {
                 return Misuse{"unknown option '-" + std::string(1, argument[k]) + "'"};
             }
-            if (spec->takes_value && k + 1 < argument.size()) {
-                return take(*spec, false, argument.substr(k + 1));
+            if (flag->takes_value && k + 1 < argument.size()) {
+                return take(*flag, false, argument.substr(k + 1));
             }
-            if (auto misuse = take(*spec, false, std::nullopt)) {
+            if (auto misuse = take(*flag, false, std::nullopt)) {
                 return misuse;
             }
         }
         return std::nullopt;
     }
 
-    // Sets `spec`, its value `attached` or else the next argument.
-    std::optional<Misuse> take(const Spec& spec, bool as_long,
+    // Sets `flag`, its value `attached` or else the next argument.
+    std::optional<Misuse> take(const Flag& flag, bool as_long,
                                std::optional<std::string> attached) {
-        if (spec.takes_value && !attached) {
+        if (flag.takes_value && !attached) {
             if (next_ == arguments_.size()) {
-                return Misuse{"option '" + shown(spec, as_long) + "' needs a value"};
+                return Misuse{"option '" + shown(flag, as_long) + "' needs a value"};
             }
             attached = arguments_[next_++];
         }
-        return set(spec, as_long, attached.value_or(""));
+        return set(flag, as_long, attached.value_or(""));
     }
 
-    std::optional<Misuse> set(const Spec& spec, bool as_long, const std::string& value) {
-        switch (spec.key) {
+    std::optional<Misuse> set(const Flag& flag, bool as_long, const std::string& value) {
+        switch (flag.key) {
             case Key::help:
                 options_.help = true;
                 break;
@@ -183,7 +183,7 @@ class Parser {
                 break;
             case Key::folder:
                 if (value.empty()) {
-                    return Misuse{"option '" + shown(spec, as_long) + "' needs a folder"};
+                    return Misuse{"option '" + shown(flag, as_long) + "' needs a folder"};
                 }
                 options_.folder = value;
                 break;
@@ -211,8 +211,8 @@ class Parser {
     }
 
     // How the option was written, for the problem's line.
-    static std::string shown(const Spec& spec, bool as_long) {
-        return as_long ? "--" + std::string(spec.long_name) : std::string{'-', spec.short_name};
+    static std::string shown(const Flag& flag, bool as_long) {
+        return as_long ? "--" + std::string(flag.long_name) : std::string{'-', flag.short_name};
     }
 
     const std::vector<std::string>& arguments_;

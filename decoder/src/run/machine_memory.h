@@ -12,6 +12,10 @@ namespace zuv {
 // object's limits. 0 when the platform says nothing.
 std::uint64_t machine_memory();
 
+// What RLIMIT_AS leaves to map beside what the process holds already;
+// UINT64_MAX without a limit (machine_memory_posix.cpp: POSIX only).
+std::uint64_t address_space_left();
+
 // The memory limit of a run: half of the machine's memory.
 std::uint64_t default_memory_limit();
 

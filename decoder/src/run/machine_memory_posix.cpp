@@ -18,9 +18,10 @@ std::uint64_t physical_memory() {
                : 0;
 }
 
-// What RLIMIT_AS leaves to map: the limit less the address space the
-// process holds already (its libraries, stacks and heap), which counts
-// against it too. UINT64_MAX without a limit.
+}  // namespace
+
+// The address space the process holds (its libraries, stacks and heap)
+// counts against the limit too.
 std::uint64_t address_space_left() {
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
@@ -33,8 +34,6 @@ std::uint64_t address_space_left() {
     // At least a byte: 0 would read as "unknown".
     return limit.rlim_cur > mapped ? limit.rlim_cur - mapped : 1;
 }
-
-}  // namespace
 
 std::uint64_t machine_memory() {
     std::uint64_t memory = physical_memory();
