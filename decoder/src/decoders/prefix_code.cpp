@@ -275,9 +275,9 @@ void decode_pattern1_zuv_pieces(PayloadPieces& payload, DecodeBuffer& out,
     give_back(out, space);
 }
 
-void decode_pattern1_zuv(ByteView comp, DecodeBuffer& out, DecoderContext& ctx) {
-    WholePayload payload(comp);
-    decode_pattern1_zuv_pieces(payload, out, ctx);
+void decode_pattern1_zuv(ByteView payload, DecodeBuffer& out, DecoderContext& ctx) {
+    WholePayload pieces(payload);
+    decode_pattern1_zuv_pieces(pieces, out, ctx);
 }
 
 }  // namespace zuv

@@ -170,14 +170,14 @@ void decode_pattern6_ff_rle_pieces(PayloadPieces& payload, DecodeBuffer& out,
     expand_runs<0xFF>(payload, out);
 }
 
-void decode_pattern2_zero_rle(ByteView comp, DecodeBuffer& out, DecoderContext& ctx) {
-    WholePayload payload(comp);
-    decode_pattern2_zero_rle_pieces(payload, out, ctx);
+void decode_pattern2_zero_rle(ByteView payload, DecodeBuffer& out, DecoderContext& ctx) {
+    WholePayload pieces(payload);
+    decode_pattern2_zero_rle_pieces(pieces, out, ctx);
 }
 
-void decode_pattern6_ff_rle(ByteView comp, DecodeBuffer& out, DecoderContext& ctx) {
-    WholePayload payload(comp);
-    decode_pattern6_ff_rle_pieces(payload, out, ctx);
+void decode_pattern6_ff_rle(ByteView payload, DecodeBuffer& out, DecoderContext& ctx) {
+    WholePayload pieces(payload);
+    decode_pattern6_ff_rle_pieces(pieces, out, ctx);
 }
 
 }  // namespace zuv
