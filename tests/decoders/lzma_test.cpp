@@ -1,5 +1,5 @@
-// Pattern 4: LZMA streams decoded one after another, .xz and legacy .lzma alike, with
-// every dictionary charged to the run's memory limit.
+// Pattern 4: LZMA streams decoded one after another, .xz and legacy .lzma
+// alike, with every dictionary charged to the run's memory limit.
 #include <gtest/gtest.h>
 #include <lzma.h>
 

@@ -59,8 +59,8 @@ struct RunHooks {
 // never left half written. A device or a pipe there is written as it
 // stands, in a writing pass after a checking pass has checked every chunk:
 // nothing reaches it before then, and a failure in the writing pass (a
-// write, an archive changed meanwhile) leaves what that pass wrote. Holds no state
-// between calls.
+// write, an archive changed meanwhile) leaves what that pass wrote. Holds no
+// state between calls.
 void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem::path& out_path,
                     const LogSink& log, const RunHooks& hooks = {});
 

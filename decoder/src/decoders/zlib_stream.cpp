@@ -1,7 +1,8 @@
 // Patterns 3 and 7: one zlib stream (RFC 1950): a two-byte header, deflate
 // data, an Adler-32 trailer. The history a match may reach back into may be
-// up to 32 KiB, and a preset dictionary is refused. Decoding stops at the end of the stream: bytes
-// behind it are ignored. An empty or truncated payload, a bad header or a bad Adler-32 is an error.
+// up to 32 KiB, and a preset dictionary is refused. Decoding stops at the end
+// of the stream: bytes behind it are ignored. An empty or truncated payload,
+// a bad header or a bad Adler-32 is an error.
 //
 // A stream is accepted exactly when stock zlib accepts it, with zlib's bytes.
 // The fast inflater (about twice zlib's speed) decodes whole streams into the
