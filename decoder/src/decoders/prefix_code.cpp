@@ -179,7 +179,7 @@ class BitWord {
     int avail_ = 0;
 };
 
-// Writes a zero run, or a literal in the last bytes of a batch. Takes and
+// Writes a zero run, or a literal in the last bytes of the room. Takes and
 // returns the space by value so that the loop can keep it in registers.
 DecodeSpace write_carefully(std::uint64_t bits, const CodeEntry& entry, const BitWord& in,
                             DecodeBuffer& out, DecodeSpace space) {

@@ -45,7 +45,7 @@ void copy_short(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
 }
 
 // Writes `literal_len` bytes from `literal` and then `run_len` run bytes
-// into room grown in batches.
+// into room grown in steps.
 DecodeSpace emit(DecodeBuffer& out, DecodeSpace space, const std::uint8_t* literal,
                  std::size_t literal_len, std::size_t run_len, std::uint8_t run_byte) {
     const std::size_t produced = literal_len + run_len;
