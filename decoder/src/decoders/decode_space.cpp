@@ -5,7 +5,9 @@
 
 namespace zuv {
 
-void give_back(DecodeBuffer& out, DecodeSpace space) { out.shrink_to(out.size() - space.room); }
+void give_back(DecodeBuffer& out, DecodeSpace space) {
+    out.take_back_held_to(out.size() - space.room);
+}
 
 DecodeSpace make_room(DecodeBuffer& out, DecodeSpace space, std::size_t n) {
     constexpr std::size_t FIRST_BATCH = std::size_t{64} << 10;
@@ -14,7 +16,7 @@ DecodeSpace make_room(DecodeBuffer& out, DecodeSpace space, std::size_t n) {
     std::span<std::uint8_t> grown =
         out.grow_up_to(std::max(n, std::clamp(out.size(), FIRST_BATCH, LAST_BATCH)));
     if (grown.size() < n) {
-        out.shrink_to(out.size() - grown.size());
+        out.take_back_held_to(out.size() - grown.size());
         grown = {out.grow(n), n};
     }
     return {grown.data(), grown.size()};
