@@ -73,10 +73,11 @@ TEST(ChangingArchive, APayloadChangedAfterItsRecordWasCutFailsTheRun) {
     }
 }
 
-// A device or pipe is written by a second run after a first one checked
-// every chunk. Between the two the archive may change, even into another
-// valid archive: the second run writes only blocks the first one checked.
-TEST(ChangingArchive, TheWritingRunOfADeviceWritesOnlyWhatTheCheckingRunChecked) {
+// A device or pipe is written by a writing pass after a checking pass
+// checked every chunk. Between the two the archive may change, even into
+// another valid archive: the writing pass writes only blocks the checking
+// pass checked.
+TEST(ChangingArchive, TheWritingPassOfADeviceWritesOnlyWhatTheCheckingPassChecked) {
     const Bytes a = test::code_like_bytes(3 << 20, 3);
     const Bytes b = test::code_like_bytes(3 << 20, 4);
     std::vector<test::Record> records;

@@ -102,12 +102,13 @@ TEST_F(DirectOutput, ADeviceOrFifoGetsTheChunkAsCheckedAndNothingMore) {
     EXPECT_EQ(test::read_file(dir_ / "stdout"), first);
 }
 
-// Which chunks stream is not always the same in the two runs: a worker that
-// finds no memory for an LZMA dictionary leaves its chunk to the committing
-// thread, which streams it. Here the checking run decodes the chunk in a
-// batch and the writing run streams it, through windows of two sizes; the
-// bytes of the stream that fails must still never reach the output.
-TEST_F(DirectOutput, AChunkOnlyTheWritingRunStreamsIsCutAsTheCheckingRunCutIt) {
+// Which chunks stream is not always the same in the two passes: a worker
+// that finds no memory for an LZMA dictionary leaves its chunk to the
+// committing thread, which streams it. Here the checking pass decodes the
+// chunk in a batch and the writing pass streams it, through windows of two
+// sizes; the bytes of the stream that fails must still never reach the
+// output.
+TEST_F(DirectOutput, AChunkOnlyTheWritingPassStreamsEndsWhereTheCheckingPassFoundItsEnd) {
     const Bytes first = test::code_like_bytes(1 << 20, 1);
     const Bytes payload =
         test::concat({test::xz_compress(first), xz_with_bad_check(Bytes(3 << 20, 0x00))});
@@ -132,7 +133,7 @@ TEST_F(DirectOutput, AChunkOnlyTheWritingRunStreamsIsCutAsTheCheckingRunCutIt) {
     EXPECT_EQ(written, test::concat({first, tail}));
 }
 
-// Between the checking run and the writing run a chunk the checking run
+// Between the checking pass and the writing pass a chunk the checking pass
 // had passed is replaced by another valid chunk: the reader receives only
 // bytes that were checked, and the run fails.
 TEST_F(DirectOutput, AnArchiveChangedAfterItWasCheckedIsNotWritten) {

@@ -1,6 +1,9 @@
-// Replacing the output on POSIX systems.
+// The output file on POSIX systems: a regular file (or none) replaced at
+// commit (ReplacedFile), or a FIFO or a device written straight into
+// (DirectFile), chosen once by open_output_file from what stands at the
+// target.
 //
-// The bytes go to a private temporary file (mode 0600) in the target's
+// A regular file's bytes go to a private temporary file (mode 0600) in the target's
 // folder: on Linux an unnamed one (O_TMPFILE), which a killed run cannot
 // leave behind; elsewhere, or on a file system without them, a named
 // ".zuv-restore-<random>.tmp". At commit it takes the target's owner, group
@@ -28,7 +31,7 @@
 // - A hard-linked target: the rename gives the new file to the target's name
 //   only, and the file's other names keep the old content. Writing into the
 //   shared file instead would leave every name half written after a failure.
-// - A FIFO or a device is written directly. The run writes nothing until
+// - A FIFO or a device is written directly (DirectFile). The run writes nothing until
 //   every chunk has passed its check, so a FIFO is opened only at the first
 //   write (or at commit); a program that reads is then waited for up to
 //   READER_WAIT, and a pipe nobody reads fails plainly instead of holding the
@@ -644,9 +647,7 @@ void ReplacedFile::commit() {
     release_in_background(std::move(replaced));
 }
 
-// A device or a FIFO, written straight into. The run writes nothing until
-// every chunk has passed its check, so a FIFO is opened only at the first
-// write (or at commit).
+// A device or a FIFO, written straight into, opened at the first write.
 class DirectFile final : public Destination, private Target {
   public:
     DirectFile(Target located, const OutputFileOptions& given)

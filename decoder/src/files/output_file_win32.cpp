@@ -1,6 +1,8 @@
-// Replacing the output on Windows.
+// The output file on Windows: a file on disk (or none) replaced at commit
+// (ReplacedFile), or a device or a pipe written straight into (DirectFile),
+// chosen once by open_output_file from what stands at the target.
 //
-// The bytes go to a temporary file ".zuv-restore-<random>.tmp" in the
+// A file's bytes go to a temporary file ".zuv-restore-<random>.tmp" in the
 // target's folder. Where the file system has hard links (NTFS) it is opened
 // delete-on-close, so that the system removes it however the process ends;
 // at commit the finished file is given the target's name as a second link,
