@@ -37,7 +37,7 @@ struct RecordOutput {
     LargeChunk* large = nullptr;
     // Its decoder took back bytes it had given (an LZMA stream that failed
     // after others): the chunk is shorter than what was decoded.
-    bool took_back = false;
+    bool taken_back = false;
 };
 
 class Destination {

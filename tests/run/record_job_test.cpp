@@ -121,7 +121,7 @@ TEST(RecordJob, EachKindOfRecordGoesThroughItsStatesToTheRunsOutcome) {
         std::vector<State> committed;
         // What reached the destination; unset where a large chunk failed its
         // check after the destination took some of it (the output's kind
-        // drops it).
+        // leaves it).
         std::optional<Bytes> output;
     } cases[] = {
         {"stored and decoded chunks",

@@ -47,7 +47,7 @@ void CheckingPass::take_back(std::uint64_t /*size*/) {
 void CheckingPass::hand_on(const RecordOutput& record) {
     const std::uint64_t start = size();
     Destination::hand_on(record);
-    if (record.large != nullptr || record.took_back) {
+    if (record.large != nullptr || record.taken_back) {
         checked_.lengths_found[record.number] = size() - start;
     }
 }

@@ -117,13 +117,13 @@ void decode_record(Batch& batch, RecordJob& record, DecoderContext& ctx) {
     }
     DecodeBuffer& decoded = batch.decoded;
     const std::size_t begin = decoded.size();
-    const std::uint64_t drops = decoded.take_backs();
+    const std::uint64_t take_backs = decoded.take_backs();
     std::exception_ptr failure;
     try {
         record.pattern().decode(batch.payload_of(record), decoded, ctx);
         record.decoded_begin = static_cast<std::uint32_t>(begin);
         record.decoded_end = static_cast<std::uint32_t>(decoded.size());
-        record.took_back = decoded.take_backs() != drops;
+        record.taken_back = decoded.take_backs() != take_backs;
         record.state = RecordState::Decoded;
         return;
     } catch (const DeferToCommitter&) {
@@ -323,12 +323,12 @@ void Committer::commit(Batch& batch) {
         progress_.at_record(record.header.number, record.header.offset);
         switch (record.state) {
             case RecordState::Checked:
-                if (record.took_back) {
+                if (record.taken_back) {
                     // Alone: the device's checking pass notes its length.
                     write_held(held);
                     out_.hand_on({.number = record.header.number,
                                   .chunk = batch.chunk_of(record),
-                                  .took_back = true});
+                                  .taken_back = true});
                 } else {
                     held = hold(held, batch.chunk_of(record));
                 }

@@ -84,7 +84,7 @@ struct alignas(64) RecordJob {
     std::uint32_t decoded_end = 0;
     RecordState state = RecordState::Cut;
     bool in_archive = false;  // the payload was not read into the batch
-    bool took_back = false;   // its decoder took back bytes it had given
+    bool taken_back = false;  // its decoder took back bytes it had given
 
     // Its pattern's decoder, which the cut made sure of; looked up where
     // needed, as a pointer would not fit the line.

@@ -20,11 +20,10 @@ struct RunOptions {
     // Threads of the run, the committing thread (which commits, and decodes
     // while it waits) included: 1 runs on the committing thread alone, 0
     // means one per core the process is given, at least one
-    // (run/given_cores.h). A count is
-    // never cut to the cores, so tests reach every path on any machine;
-    // fewer start only where memory lacks (run/slot_plan.h,
-    // run/thread_room.h) or the system refuses a thread. Any count gives
-    // the same output, log lines and errors.
+    // (run/given_cores.h). A count is never lowered to the cores, so tests
+    // reach every path on any machine; fewer start only where memory lacks
+    // (run/slot_plan.h, run/thread_room.h) or the system refuses a thread.
+    // Any count gives the same output, log lines and errors.
     unsigned threads = 0;
     std::uint64_t memory_limit = default_memory_limit();
     // The in-flight window: decoded bytes a batch of records may hold before
