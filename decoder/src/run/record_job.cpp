@@ -271,11 +271,11 @@ ByteView Committer::hold(ByteView held, ByteView chunk) {
     if (!held.empty() && held.data() + held.size() == chunk.data()) {
         return {held.data(), held.size() + chunk.size()};
     }
-    write_held(held);
+    hand_on_held(held);
     return chunk;
 }
 
-void Committer::write_held(ByteView& held) {
+void Committer::hand_on_held(ByteView& held) {
     if (!held.empty()) {
         out_.hand_on({.chunk = held});
     }
@@ -325,7 +325,7 @@ void Committer::commit(Batch& batch) {
             case RecordState::Checked:
                 if (record.taken_back) {
                     // Alone: the device's checking pass notes its length.
-                    write_held(held);
+                    hand_on_held(held);
                     out_.hand_on({.number = record.header.number,
                                   .chunk = batch.chunk_of(record),
                                   .taken_back = true});
@@ -334,7 +334,7 @@ void Committer::commit(Batch& batch) {
                 }
                 break;
             case RecordState::Large:
-                write_held(held);
+                hand_on_held(held);
                 try {
                     commit_large(batch, record);
                 } catch (...) {
@@ -344,16 +344,16 @@ void Committer::commit(Batch& batch) {
                 }
                 break;
             case RecordState::Failed:
-                write_held(held);
+                hand_on_held(held);
                 std::rethrow_exception(batch.failure);
             default:
-                write_held(held);
+                hand_on_held(held);
                 progress_.check_cancel();  // left undecoded by a cancel
                 throw Error(ErrorKind::internal, "Internal error: a record was not decoded");
         }
         record.state = RecordState::Committed;
     }
-    write_held(held);
+    hand_on_held(held);
     if (batch.failure) {
         std::rethrow_exception(batch.failure);  // reading failed after the records
     }

@@ -165,7 +165,7 @@ class Committer {
     // Hands on what `held` holds unless `chunk` follows it in memory;
     // returns what is held afterwards.
     ByteView hold(ByteView held, ByteView chunk);
-    void write_held(ByteView& held);
+    void hand_on_held(ByteView& held);
     // Hands on a chunk the batch could not hold, to be decoded, checked and
     // written there.
     void commit_large(const Batch& batch, const RecordJob& record);
