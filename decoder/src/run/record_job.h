@@ -37,10 +37,10 @@
 //   call (RecordOutput, destination.h): a Checked chunk whole, a Large one
 //   as a LargeChunk it decodes, checks and writes there; a Large chunk that
 //   fails there, or whose bytes the destination refuses, is Failed, its
-//   failure the batch's. A record still Cut or Decoded there was left by a
-//   cancel. Committed ends a record's life: nothing in the run reads it
-//   (the batch is cut anew), only the record job's tests, which see from it
-//   how far a commit got.
+//   failure the batch's. A record still Cut there was left by a cancel.
+//   Committed ends a record's life: nothing in the run reads it (the batch
+//   is cut anew), only the record job's tests, which see from it how far a
+//   commit got.
 //
 // A batch goes from one thread to the next through the pipeline's mutex
 // (Batch::done), so its records are changed by one thread at a time. One
