@@ -126,7 +126,7 @@ TEST_F(WindowsFiles, AnArchiveHeldByAnotherProgramIsNamedAsTheOutputIs) {
 }
 
 // What another program does at the moment of commit: set by a test, made
-// by the commit hook (which carries no state).
+// at the commit's hook (which carries no state).
 std::function<void()>& move_at_commit() {
     static std::function<void()> move;
     return move;
