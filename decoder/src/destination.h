@@ -47,7 +47,13 @@ class Destination {
     virtual ~Destination() = default;
 
     // Writes the record's chunk. The device's passes also note its length.
-    virtual void hand_on(const RecordOutput& record);
+    virtual void hand_on(const RecordOutput& record) {
+        if (record.large != nullptr) {
+            record.large->write();
+        } else if (!record.chunk.empty()) {
+            write(record.chunk);
+        }
+    }
     // After the last record: puts the output where it belongs. Throws what
     // stops it; before it, a destroyed destination leaves the target as it
     // was, where the kind can (a regular file).
