@@ -41,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "decoder_limits.h"
 #include "files/native_file.h"
 #include "files/output_file.h"
 #include "files/platform_error.h"
@@ -312,7 +313,6 @@ class ReplacedFile final : public Destination {
     }
 
     void open_temporary() {
-        constexpr int ATTEMPTS = 16;
         delete_on_close = has_hard_links(folder.get());
         const std::wstring folder_path = destination.substr(0, destination.size() - name.size());
         for (int attempt = 1;; ++attempt) {
@@ -327,7 +327,7 @@ class ReplacedFile final : public Destination {
                 temporary = std::move(path);
                 return;
             }
-            if (::GetLastError() != ERROR_FILE_EXISTS || attempt == ATTEMPTS) {
+            if (::GetLastError() != ERROR_FILE_EXISTS || attempt == TEMPORARY_NAME_ATTEMPTS) {
                 throw_write_error(target);
             }
         }
@@ -461,7 +461,7 @@ class ReplacedFile final : public Destination {
                 std::chrono::steady_clock::now() - start);
             switch (rules::after_failed_replace(error, checked.existed, waited)) {
                 case rules::AfterFailedReplace::retry:
-                    ::Sleep(static_cast<DWORD>(rules::REPLACE_PAUSE.count()));
+                    ::Sleep(static_cast<DWORD>(REPLACE_PAUSE.count()));
                     break;
                 case rules::AfterFailedReplace::report_in_use:
                     throw file_error(FileAccess::write, target, rules::IN_USE);
