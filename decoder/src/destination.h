@@ -29,8 +29,9 @@ class LargeChunk {
 
 // What the committing thread hands on, once per record: the chunk of record
 // `number`, held whole and checked, or a large one to decode now. Records in
-// a row that held theirs whole and gave nothing back go as one, under the
-// first one's number: with millions of small records one write each shows.
+// a row that held theirs whole and gave nothing back go as one, without a
+// number, as nothing is noted of them: with millions of small records one
+// write each shows.
 struct RecordOutput {
     std::uint64_t number = 0;
     ByteView chunk;
