@@ -12,7 +12,6 @@
 #include "console.h"
 #include "files/utf8_text.h"
 #include "path_rules.h"
-#include "zuv/error.h"
 
 namespace zuv::app {
 namespace {
@@ -98,11 +97,6 @@ std::vector<std::string> command_line_arguments(int /*argc*/, char** /*argv*/) {
 }
 
 std::filesystem::path path_argument(std::string_view argument) { return to_fs_path(argument); }
-
-// A pipe has no name to open it by.
-std::filesystem::path standard_input_path() {
-    throw Error(ErrorKind::read, "Cannot read an archive from standard input on Windows");
-}
 
 bool is_terminal(std::FILE* stream) {
     return stream == stderr ? stderr_is_console() : stdout_is_console();
