@@ -13,6 +13,8 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
 
 std::filesystem::path path_argument(std::string_view argument) { return {std::string(argument)}; }
 
+std::filesystem::path standard_input_path() { return "/dev/stdin"; }
+
 bool is_terminal(std::FILE* stream) { return ::isatty(fileno(stream)) == 1; }
 
 bool standard_input_is_terminal() { return ::isatty(STDIN_FILENO) == 1; }

@@ -55,9 +55,8 @@ int misuse(const std::string& problem) {
     return EXIT_USAGE;
 }
 
-// The decoder reads standard input by this name on every system.
 std::filesystem::path path_of(std::string_view path) {
-    return path == STANDARD_INPUT ? std::filesystem::path("/dev/stdin") : path_argument(path);
+    return path == STANDARD_INPUT ? standard_input_path() : path_argument(path);
 }
 
 // How the lines name an archive.
