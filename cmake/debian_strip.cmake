@@ -1,9 +1,8 @@
 # Run by CPack on the staged trees (the DEBs' and the TGZ's) before it packs
-# them: the rest of the
-# strip a Debian package gets, beyond the symbols CPACK_STRIP_FILES takes
-# from the programs. The compiler's .comment and .note sections go, and the
-# static library loses its debug information, its members keeping no times
-# or owners, so each build gives the same bytes.
+# them: the rest of the strip a Debian package gets, beyond the symbols
+# CPACK_STRIP_FILES takes from the programs. The compiler's .comment and
+# .note sections go, and the static library loses its debug information,
+# its members keeping no times or owners, so each build gives the same bytes.
 set(sections --remove-section=.comment --remove-section=.note)
 file(GLOB_RECURSE staged LIST_DIRECTORIES false ${CPACK_TEMPORARY_DIRECTORY}/*)
 set(programs ${staged})

@@ -15,16 +15,16 @@ out=$(realpath -m "$2")
 cd "$(dirname "$0")/.."
 
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-# CMake reads CXXFLAGS and LDFLAGS but not CPPFLAGS, which carries
-# _FORTIFY_SOURCE.
-CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-LDFLAGS=$(dpkg-buildflags --get LDFLAGS)
-export CXXFLAGS LDFLAGS
+# CPPFLAGS carries _FORTIFY_SOURCE; CMake has no variable of its own for it.
+# The release build's -O3 comes after dpkg-buildflags' -O2, and wins.
+cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+ldflags=$(dpkg-buildflags --get LDFLAGS)
 maintainer=()
 if [[ -n ${DEBFULLNAME:-} && -n ${DEBEMAIL:-} ]]; then
   maintainer=(-DZUV_DEB_MAINTAINER="$DEBFULLNAME <$DEBEMAIL>")
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
   -DZUV_BUILD_TESTS=OFF -DZUV_BUILD_BENCH=OFF "${maintainer[@]}" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 rm -rf "$out"
