@@ -424,6 +424,9 @@ void MainWindow::show_running(bool running) {
     if (!running) {
         last_run_in_place_ = stage_ == Stage::in_place;
         run_ended_.start();
+        // The file is in place now, or the run failed: the log's last line
+        // says which, and a note that it is being put in place would be stale.
+        too_late_note_->hide();
     }
     stage_ = running ? Stage::running : Stage::idle;
     progress_view_->reset();

@@ -213,10 +213,7 @@ class RunEndTest : public QObject {
         QCOMPARE(w.log_text(),
                  HELD_LINES + "\nDecompression complete!\n" + SUCCESS + full_path("b.exe"));
 
-        // The note stays until the next press.
-        QVERIFY(note->isVisible());
-        held.release();
-        QVERIFY(w.run("a.zuv", "b"));
+        // The run's closing line takes over from the note.
         QVERIFY(!note->isVisible());
     }
 
