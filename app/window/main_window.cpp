@@ -324,7 +324,7 @@ void MainWindow::decompress_or_cancel() {
     // The second click of a double-click, or Space pressed twice, is a habit
     // and not a cancel: within the system's double-click interval of the
     // press that started the run it does nothing. Escape cancels at once.
-    if (within_double_click(run_started_)) {
+    if (within_double_click(start_pressed_)) {
         return;
     }
     if (stage_ != Stage::idle) {
@@ -339,11 +339,10 @@ void MainWindow::decompress_or_cancel() {
         }
         return;
     }
-    run_started_.start();
+    // A press that is refused (no output chosen) is guarded too: its
+    // double-click says so once.
+    start_pressed_.start();
     start_run();
-    if (stage_ == Stage::idle) {  // refused: no run to guard
-        run_started_.invalidate();
-    }
 }
 
 void MainWindow::start_run() {
