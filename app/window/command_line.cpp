@@ -37,11 +37,12 @@ StartRequest read_command_line(QCommandLineParser& parser, const QStringList& ar
     // A second archive would be dropped without a word: the user would
     // wait for a run that never comes.
     if (operands.size() > 1) {
-        return {StartRequest::Action::misuse,
-                {},
-                QCoreApplication::translate("command_line",
-                                            "Unexpected '%1': the window takes one archive.")
-                    .arg(operands.at(1))};
+        return {
+            StartRequest::Action::misuse,
+            {},
+            QCoreApplication::translate(
+                "command_line", "Unexpected '%1': the window takes one archive, after its options.")
+                .arg(operands.at(1))};
     }
     const QString archive = operands.value(0);
     if (parser.isSet(restore_here)) {
