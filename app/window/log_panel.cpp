@@ -15,6 +15,7 @@
 #include <limits>
 #include <new>
 
+#include "line_words.h"
 #include "log_panel_accessible.h"
 #include "readable_colour.h"
 
@@ -475,6 +476,16 @@ void LogPanel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && QGuiApplication::clipboard()->supportsSelection()) {
         copy_selection_to(QClipboard::Selection);
     }
+}
+
+// As in any text area, a double-click selects the word under the pointer.
+void LogPanel::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || lines_.count() == 0) {
+        return;
+    }
+    const LogPosition at = position_at(event->position().toPoint());
+    const auto [from, to] = word_around(line(at.line), at.column);
+    select({at.line, from}, {at.line, to});
 }
 
 void LogPanel::contextMenuEvent(QContextMenuEvent* event) {

@@ -1,10 +1,10 @@
 #include "log_panel_accessible.h"
 
-#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <new>
 #include <utility>
 
+#include "line_words.h"
 #include "log_panel.h"
 
 namespace zuv::app {
@@ -61,14 +61,10 @@ std::pair<qsizetype, qsizetype> piece_around(const QString& line, qsizetype colu
     if (boundary == QAccessible::CharBoundary) {
         return {column, std::min(column + 1, line.size())};
     }
-    if (boundary != QAccessible::WordBoundary || line.isEmpty()) {
+    if (boundary != QAccessible::WordBoundary) {
         return {0, line.size()};  // a log line is its own sentence and paragraph
     }
-    QTextBoundaryFinder words(QTextBoundaryFinder::Word, line);
-    words.setPosition(std::min(column, line.size() - 1));
-    const qsizetype from = words.isAtBoundary() ? words.position() : words.toPreviousBoundary();
-    const qsizetype to = words.toNextBoundary();
-    return {std::max<qsizetype>(from, 0), to < 0 ? line.size() : to};
+    return word_around(line, column);
 }
 
 }  // namespace

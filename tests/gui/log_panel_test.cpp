@@ -358,6 +358,23 @@ class LogPanelTest : public QObject {
         QCOMPARE(log.caret(), caret);
     }
 
+    // A double-click selects the word under the pointer, as in any text area.
+    void a_double_click_selects_a_word() {
+        LogPanel log;
+        log.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        log.write(QStringLiteral("Chunk pattern 3, size 4096\nSUCCESS! Saved to:"));
+        const std::vector<std::pair<LogPosition, QString>> cases{
+            {{0, 8}, QStringLiteral("pattern")},
+            {{0, 24}, QStringLiteral("4096")},
+            {{1, 0}, QStringLiteral("SUCCESS")},
+        };
+        for (const auto& [at, word] : cases) {
+            QTest::mouseDClick(log.viewport(), Qt::LeftButton, {}, log.character_rect(at).center());
+            QCOMPARE(log.selected_text(), word);
+        }
+    }
+
     // The outcome's colours reach WCAG AA contrast on the panel's background
     // on every palette, and a change of palette repaints the panel in them.
     void outcomes_are_readable_on_every_palette_data() {
