@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "refused_allocation.h"
+#include "run/memory_destination.h"
 #include "run/restore.h"
 #include "run_outcome.h"
 #include "scratch_dir.h"
@@ -176,7 +177,7 @@ TEST(RefusedBatchBuffer, LeavesItsChunkToTheCommittingThread) {
     const auto restore = [&] {
         test::RunOutcome outcome;
         outcome.output.reserve(zeros.size());
-        MemorySink sink(outcome.output);
+        MemoryDestination sink(outcome.output);
         try {
             restore_archive(input, sink,
                             [&](std::string_view line) { outcome.log.emplace_back(line); },

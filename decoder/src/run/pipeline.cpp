@@ -87,7 +87,7 @@ SlotPlan plan_for(const MemoryLimit& memory, unsigned workers, std::size_t windo
 
 class Pipeline {
   public:
-    Pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& sink, const LogSink& log,
+    Pipeline(const InputFile& archive, RecordReader& reader, Destination& sink, const LogSink& log,
              RunProgress& progress, MemoryLimit& memory, unsigned workers, SlotPlan plan)
         : reader_(reader),
           progress_(progress),
@@ -263,7 +263,7 @@ class Pipeline {
 
 }  // namespace
 
-void run_pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& sink,
+void run_pipeline(const InputFile& archive, RecordReader& reader, Destination& sink,
                   const LogSink& log, RunProgress& progress, MemoryLimit& memory, unsigned workers,
                   std::size_t window) {
     const SlotPlan plan = plan_for(memory, workers, std::min(window, MAX_WINDOW));
