@@ -1,7 +1,8 @@
 // Batches of records decoded on every core, committed in record order.
 //
 // Records are cut from the archive in batches of a share of the window (the
-// first few smaller, so that the first write comes soon). A batch's bytes
+// first few smaller, so that the first write comes soon), each ending before
+// a record its window is not expected to hold decoded (chunk_ratios.h). A batch's bytes
 // are read into an input buffer of its own by the thread that then decodes
 // them, and its payloads are decoded from where they were read into a buffer
 // of its own; both are reused from batch to batch, so a small record costs
@@ -21,17 +22,17 @@
 //   is bounded by run_budget(), or one thread's two slots of the least
 //   window where that is more, and one large chunk's window, whatever the
 //   output and the number of cores.
-// - Only the calling thread logs and writes, in record order, so the sink
+// - Only the committing thread logs and writes, in record order, so the sink
 //   and the output see exactly what a one-thread run gives them; a record's
 //   error is the same whichever thread met it, as every thread runs the same
 //   decoder on the same payload.
 // - A record's line is logged as soon as every earlier record has committed:
 //   the first record of the next batch is logged before its batch is waited
 //   for.
-// - When the next batch to commit has not been handed out, the calling
+// - When the next batch to commit has not been handed out, the committing
 //   thread cuts and decodes it itself; so a run with no worker (one thread
 //   asked for, none could be started, or every one stopped for want of
-//   memory) simply runs on the calling thread.
+//   memory) simply runs on the committing thread.
 //   While it waits for a batch it decodes the next one not handed out, so
 //   a worker per core but one keeps every core busy without a thread more
 //   than there are cores.
@@ -72,13 +73,13 @@ std::size_t run_budget(const MemoryLimit& memory) {
     return static_cast<std::size_t>(std::min<std::uint64_t>(RUN_BUDGET, memory.limit() / 2));
 }
 
-// The share of the run's memory limit the slots hold, set aside for as
-// long as they are there; a limit too small even for the least slots a run
-// needs gives them the budget, all it may.
+// The run's budget, set aside from its memory limit for as long as the
+// slots are there. All of it, whatever share the slots take: what is left
+// for LZMA dictionaries, and so whether one fits, then depends on the
+// archive and the memory alone, never on the number of cores.
 class SlotMemory {
   public:
-    SlotMemory(MemoryLimit& memory, std::size_t bytes)
-        : memory_(memory), bytes_(std::min(bytes, run_budget(memory))) {
+    explicit SlotMemory(MemoryLimit& memory) : memory_(memory), bytes_(run_budget(memory)) {
         memory_.set_aside(bytes_);
     }
     SlotMemory(const SlotMemory&) = delete;
@@ -90,10 +91,6 @@ class SlotMemory {
     std::size_t bytes_;
 };
 
-SlotPlan plan_for(const MemoryLimit& memory, unsigned workers, std::size_t window) {
-    return plan_slots(workers + 1, run_budget(memory), window);
-}
-
 class Pipeline {
   public:
     Pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& sink, const LogSink& log,
@@ -101,10 +98,12 @@ class Pipeline {
         : reader_(reader),
           progress_(progress),
           cut_{.bytes = std::max<std::size_t>(1, plan.window / BATCH_SHARE),
-               .big_payload = plan.window / BIG_PAYLOAD_SHARE},
-          slot_memory_(memory, plan.slots * slot_bytes(plan.window)),
-          own_(memory, true),
-          committer_(archive, sink, log, progress, own_.ctx, plan.window) {
+               .big_payload = plan.window / BIG_PAYLOAD_SHARE,
+               .window = plan.window,
+               .ratios = &ratios_},
+          slot_memory_(memory),
+          committing_(memory, true),
+          committer_(archive, sink, log, progress, committing_.ctx, plan.window) {
         const std::size_t slots = plan.slots;
         slots_.reserve(slots);
         for (std::size_t i = 0; i < slots; ++i) {
@@ -113,7 +112,7 @@ class Pipeline {
         // No more workers than the plan has room for, nor than there are
         // slots to fill beside the one being committed. Their states are
         // made here, before any starts; a worker whose state or thread
-        // cannot be had is one the calling thread does without.
+        // cannot be had is one the committing thread does without.
         const std::size_t wanted = std::min<std::size_t>({workers, plan.threads - 1, slots - 1});
         try {
             states_.reserve(wanted);
@@ -178,19 +177,21 @@ class Pipeline {
         cut_batch(batch, reader_,
                   {.bytes = std::max<std::size_t>(
                        1, cut_.bytes >> (RAMP_STEPS - std::min(index, RAMP_STEPS))),
-                   .big_payload = cut_.big_payload});
+                   .big_payload = cut_.big_payload,
+                   .window = cut_.window,
+                   .ratios = cut_.ratios});
         ++handed_out_;
         if (batch.failure) {
             cut_over_ = true;  // a record fails whatever follows it
         }
         lock.unlock();
-        decode_batch(batch, thread, progress_);
+        decode_batch(batch, thread, progress_, &ratios_);
         lock.lock();
         batch.done = true;
     }
 
     // A worker that cannot get the room for a batch stops: the batch is
-    // left for the calling thread, so the run goes on with fewer threads.
+    // left for the committing thread, so the run goes on with fewer threads.
     void work(DecodingThread& thread) {
         for (;;) {
             std::unique_lock lock(mutex_);
@@ -216,7 +217,7 @@ class Pipeline {
             if (all_handed_out()) {
                 return nullptr;
             }
-            take_next(lock, own_);  // no one else has it: decode it here
+            take_next(lock, committing_);  // no one else has it: decode it here
             return &slot(index);
         }
         Batch& batch = slot(index);
@@ -243,7 +244,7 @@ class Pipeline {
     void help_until_done(std::unique_lock<std::mutex>& lock, const Batch& batch) {
         try {
             while (!batch.done && has_room()) {
-                take_next(lock, own_);
+                take_next(lock, committing_);
             }
         } catch (const std::bad_alloc&) {
         }
@@ -252,6 +253,7 @@ class Pipeline {
 
     RecordReader& reader_;
     RunProgress& progress_;
+    ChunkRatios ratios_;
     const BatchCut cut_;
     SlotMemory slot_memory_;
 
@@ -264,7 +266,7 @@ class Pipeline {
     bool cut_over_ = false;  // a record fails whatever follows it
     bool stopping_ = false;
 
-    DecodingThread own_;  // the calling thread's
+    DecodingThread committing_;  // the committing thread's
     Committer committer_;
     std::vector<DecodingThread> states_;  // the workers', one each
     std::vector<std::thread> workers_;
@@ -275,11 +277,17 @@ class Pipeline {
 void run_pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& sink,
                   const LogSink& log, RunProgress& progress, MemoryLimit& memory, unsigned workers,
                   std::size_t window) {
-    const SlotPlan plan = plan_for(memory, workers, std::min(window, MAX_WINDOW));
+    const std::size_t budget = run_budget(memory);
+    SlotPlan plan = plan_slots(workers + 1, budget, std::min(window, MAX_WINDOW));
     // A worker's two slots are counted as its own too, beside its stack and
-    // arena: more than it needs, never less.
-    Pipeline pipeline(archive, reader, sink, log, progress, memory,
-                      workers_with_room(workers, plan.window, 2), plan);
+    // arena: more than it needs, never less. The slots are planned for the
+    // workers that can start, with windows no larger than those they were
+    // counted with.
+    const unsigned started = workers_with_room(plan.threads - 1, plan.window, 2);
+    if (started + 1 < plan.threads) {
+        plan = plan_slots(started + 1, budget, plan.window);
+    }
+    Pipeline pipeline(archive, reader, sink, log, progress, memory, plan.threads - 1, plan);
     pipeline.commit_all();
 }
 

@@ -13,7 +13,7 @@
 namespace zuv {
 
 // Decoded bytes one batch of records may hold; a chunk that outgrows it is
-// large, decoded on the calling thread instead. The most a run's slots
+// large, decoded on the committing thread instead. The most a run's slots
 // take: within their budget they get smaller ones (slot_plan.h).
 inline constexpr std::size_t DEFAULT_WINDOW = std::size_t{4} << 20;
 // The largest window a run takes; a larger one asked for is cut to it. A
@@ -22,7 +22,7 @@ inline constexpr std::size_t MAX_WINDOW = std::size_t{1} << 30;
 
 // Decodes, checks and commits every record from `reader`'s position to the
 // end of the archive into `sink`, logging each record's line. `workers`:
-// threads beside the calling thread; 0 decodes on the calling thread alone.
+// threads beside the committing thread; 0 decodes on the committing thread alone.
 // The outcome (bytes, lines, error) never depends on `workers`.
 void run_pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& sink,
                   const LogSink& log, RunProgress& progress, MemoryLimit& memory, unsigned workers,

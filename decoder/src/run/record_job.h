@@ -56,6 +56,7 @@
 #include "decoders/pattern_decoders.h"
 #include "digest/sha256.h"
 #include "files/input_file.h"
+#include "run/chunk_ratios.h"
 #include "run/large_chunk_writer.h"
 #include "run/record_reader.h"
 #include "run/restore_sink.h"
@@ -121,11 +122,14 @@ struct DecodingThread {
 };
 
 // How batches are cut: the archive bytes a batch is cut to (its last record
-// takes in what it needs beyond them), and the payload size above which a
-// payload stays in the archive.
+// takes in what it needs beyond them), the payload size above which a
+// payload stays in the archive, and, with `ratios`, the decoded bytes its
+// window holds: a batch ends before the next record is expected not to fit.
 struct BatchCut {
     std::size_t bytes;
     std::uint64_t big_payload;
+    std::uint64_t window = UINT64_MAX;
+    const ChunkRatios* ratios = nullptr;
 };
 
 // Cuts the next batch of records off `reader` into `batch`. The cutting
@@ -135,9 +139,11 @@ struct BatchCut {
 // had.
 void cut_batch(Batch& batch, RecordReader& reader, BatchCut cut);
 
-// Decodes the batch's records into batch.decoded, then checks them. The
-// decoding thread that holds the batch; stops at a cancel.
-void decode_batch(Batch& batch, DecodingThread& thread, const RunProgress& progress);
+// Decodes the batch's records into batch.decoded, then checks them, and
+// teaches `learnt` what its payloads decoded to. The decoding thread that
+// holds the batch; stops at a cancel.
+void decode_batch(Batch& batch, DecodingThread& thread, const RunProgress& progress,
+                  ChunkRatios* learnt = nullptr);
 
 // The committing thread's side: logs, writes and decodes large chunks, in
 // record order.

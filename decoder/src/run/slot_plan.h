@@ -35,7 +35,7 @@ struct SlotPlan {
 // The most one slot with `window` may hold.
 std::size_t slot_bytes(std::size_t window);
 
-// For up to `threads` decoding threads, the calling thread among them,
+// For up to `threads` decoding threads, the committing thread among them,
 // within `budget` bytes and with windows of at most `most_window`: two
 // slots a thread (the batch it decodes and the one it decoded, waiting for
 // its commit), and the largest window, halved until they fit, down to the
