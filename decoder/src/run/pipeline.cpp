@@ -54,6 +54,7 @@
 #include "run/record_job.h"
 #include "run/slot_plan.h"
 #include "run/thread_room.h"
+#include "run/window_scan.h"
 #include "spare_thread.h"
 
 namespace zuv {
@@ -278,14 +279,15 @@ void run_pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& s
                   const LogSink& log, RunProgress& progress, MemoryLimit& memory, unsigned workers,
                   std::size_t window) {
     const std::size_t budget = run_budget(memory);
-    SlotPlan plan = plan_slots(workers + 1, budget, std::min(window, MAX_WINDOW));
+    const std::size_t needed = window_for_payloads(archive, reader.position());
+    SlotPlan plan = plan_slots(workers + 1, budget, std::min(window, MAX_WINDOW), needed);
     // A worker's two slots are counted as its own too, beside its stack and
     // arena: more than it needs, never less. The slots are planned for the
     // workers that can start, with windows no larger than those they were
     // counted with.
     const unsigned started = workers_with_room(plan.threads - 1, plan.window, 2);
     if (started + 1 < plan.threads) {
-        plan = plan_slots(started + 1, budget, plan.window);
+        plan = plan_slots(started + 1, budget, plan.window, needed);
     }
     Pipeline pipeline(archive, reader, sink, log, progress, memory, plan.threads - 1, plan);
     pipeline.commit_all();
