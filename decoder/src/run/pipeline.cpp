@@ -35,7 +35,8 @@
 //   memory) simply runs on the committing thread.
 //   While it waits for a batch it decodes the next one not handed out, so
 //   a worker per core but one keeps every core busy without a thread more
-//   than there are cores.
+//   than there are cores; but only while that leaves a slot for every
+//   worker, as its commits wait while it decodes.
 // - A write that fails stops the run at once (files/output_file.h), ahead
 //   of any later record's failure.
 // - On failure or cancel every worker stops within a batch and is joined
@@ -167,6 +168,12 @@ class Pipeline {
     [[nodiscard]] bool has_room() const {
         return !all_handed_out() && handed_out_ < committed_ + slots_.size();
     }
+    // The committing thread may decode a batch and still leave a slot for
+    // every worker: while it is away its commits wait, and a worker with no
+    // slot to fill would wait with them.
+    [[nodiscard]] bool room_to_help() const {
+        return has_room() && handed_out_ + 1 + workers_.size() <= committed_ + slots_.size();
+    }
 
     // Hands out the next batch, cuts it under the mutex, decodes it with
     // `thread`'s state without it, and marks it done. Called and returns
@@ -244,7 +251,7 @@ class Pipeline {
     // until its turn comes.
     void help_until_done(std::unique_lock<std::mutex>& lock, const Batch& batch) {
         try {
-            while (!batch.done && has_room()) {
+            while (!batch.done && room_to_help()) {
                 take_next(lock, committing_);
             }
         } catch (const std::bad_alloc&) {
