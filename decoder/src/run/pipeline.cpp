@@ -164,7 +164,7 @@ class Pipeline {
   private:
     Batch& slot(std::size_t index) { return slots_[index % slots_.size()]; }
     // Callers hold the mutex.
-    [[nodiscard]] bool all_handed_out() const { return cut_over_ || reader_.at_end(); }
+    [[nodiscard]] bool all_handed_out() const { return ended_; }
     [[nodiscard]] bool has_room() const {
         return !all_handed_out() && handed_out_ < committed_ + slots_.size();
     }
@@ -175,27 +175,47 @@ class Pipeline {
         return has_room() && handed_out_ + 1 + workers_.size() <= committed_ + slots_.size();
     }
 
-    // Hands out the next batch, cuts it under the mutex, decodes it with
-    // `thread`'s state without it, and marks it done. Called and returns
-    // with `lock` held. Throws std::bad_alloc, handing nothing out, when the
-    // batch's room cannot be had.
-    void take_next(std::unique_lock<std::mutex>& lock, DecodingThread& thread) {
+    // Hands out the next batch if `room()` still holds once this thread
+    // has the turn to cut, cuts it, decodes it with `thread`'s state and
+    // marks it done; false when there was no room after all. The cut holds
+    // only the cut mutex, so that commits and finished batches never wait
+    // for it. Called and returns with `lock` held. Throws std::bad_alloc,
+    // handing nothing out, when the batch's room cannot be had.
+    template <class Room>
+    bool take_next(std::unique_lock<std::mutex>& lock, DecodingThread& thread, const Room& room) {
+        lock.unlock();
+        std::unique_lock cutting(cut_mutex_);
+        lock.lock();
+        if (!room()) {
+            return false;
+        }
+        // No other batch is cut meanwhile: the slot, the reader and the
+        // index are this thread's until the batch is handed out.
         const std::size_t index = handed_out_;
         Batch& batch = slot(index);
-        cut_batch(batch, reader_,
-                  {.bytes = std::max<std::size_t>(
-                       1, cut_.bytes >> (RAMP_STEPS - std::min(index, RAMP_STEPS))),
-                   .big_payload = cut_.big_payload,
-                   .window = cut_.window,
-                   .ratios = cut_.ratios});
-        ++handed_out_;
-        if (batch.failure) {
-            cut_over_ = true;  // a record fails whatever follows it
-        }
         lock.unlock();
+        try {
+            cut_batch(batch, reader_,
+                      {.bytes = std::max<std::size_t>(
+                           1, cut_.bytes >> (RAMP_STEPS - std::min(index, RAMP_STEPS))),
+                       .big_payload = cut_.big_payload,
+                       .window = cut_.window,
+                       .ratios = cut_.ratios});
+        } catch (...) {
+            lock.lock();
+            throw;
+        }
+        // A record fails whatever follows it.
+        const bool ended = batch.failure != nullptr || reader_.at_end();
+        lock.lock();
+        ++handed_out_;
+        ended_ = ended;
+        lock.unlock();
+        cutting.unlock();
         decode_batch(batch, thread, progress_, &ratios_);
         lock.lock();
         batch.done = true;
+        return true;
     }
 
     // A worker that cannot get the room for a batch stops: the batch is
@@ -208,7 +228,9 @@ class Pipeline {
                 return;
             }
             try {
-                take_next(lock, thread);
+                if (!take_next(lock, thread, [&] { return !stopping_ && has_room(); })) {
+                    continue;
+                }
             } catch (const std::bad_alloc&) {
                 return;
             }
@@ -221,12 +243,15 @@ class Pipeline {
     // the last one.
     Batch* next_to_commit(std::size_t index) {
         std::unique_lock lock(mutex_);
-        if (index == handed_out_) {
-            if (all_handed_out()) {
-                return nullptr;
-            }
-            take_next(lock, committing_);  // no one else has it: decode it here
+        // No one else has it, unless another thread cuts it meanwhile:
+        // decode it here.
+        if (index == handed_out_ && take_next(lock, committing_, [&] {
+                return index == handed_out_ && !all_handed_out();
+            })) {
             return &slot(index);
+        }
+        if (index == handed_out_) {
+            return nullptr;
         }
         Batch& batch = slot(index);
         log_first_line_early(lock, batch);
@@ -251,8 +276,8 @@ class Pipeline {
     // until its turn comes.
     void help_until_done(std::unique_lock<std::mutex>& lock, const Batch& batch) {
         try {
-            while (!batch.done && room_to_help()) {
-                take_next(lock, committing_);
+            while (!batch.done && room_to_help() &&
+                   take_next(lock, committing_, [&] { return !batch.done && room_to_help(); })) {
             }
         } catch (const std::bad_alloc&) {
         }
@@ -265,13 +290,15 @@ class Pipeline {
     const BatchCut cut_;
     SlotMemory slot_memory_;
 
+    std::mutex cut_mutex_;  // held alone while a batch is cut; taken before mutex_
     std::mutex mutex_;
     std::condition_variable ready_;  // a batch is decoded
     std::condition_variable room_;   // a slot is free, or the run stops
     std::vector<Batch> slots_;
     std::size_t handed_out_ = 0;
     std::size_t committed_ = 0;
-    bool cut_over_ = false;  // a record fails whatever follows it
+    // Every batch is handed out: the archive's end, or a failure.
+    bool ended_ = reader_.at_end();
     bool stopping_ = false;
 
     DecodingThread committing_;  // the committing thread's
