@@ -31,8 +31,8 @@ TEST(FlushBehind, TheFirstFailedFlushIsReportedAtTheEnd) {
         SCOPED_TRACE(c.file);
         FlushBehind flush(c.file);
         ASSERT_EQ(::write(c.file, "bytes", 5), 5);
-        ASSERT_TRUE(flush.wrote(FlushBehind::STEP, nullptr));
-        ASSERT_TRUE(flush.wrote(2 * FlushBehind::STEP, nullptr));
+        ASSERT_TRUE(flush.wrote(FLUSH_STEP, nullptr));
+        ASSERT_TRUE(flush.wrote(2 * FLUSH_STEP, nullptr));
         EXPECT_EQ(flush.finish(), c.error);
     }
     std::fclose(temporary);

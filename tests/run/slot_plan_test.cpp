@@ -62,7 +62,7 @@ TEST(SlotPlanTest, TheWindowScanFindsTheLargestPayload) {
         test::build_archive({test::chunk(0, test::code_like_bytes(300'000)), test::chunk(0, big),
                              test::chunk(3, test::code_like_bytes(5000))});
     const InputFile input(archive);
-    EXPECT_EQ(window_for_payloads(input, 7), big.size() * BIG_PAYLOAD_SHARE);
+    EXPECT_EQ(window_for_payloads(input, 7), big.size() * LEFT_IN_ARCHIVE_SHARE);
     EXPECT_EQ(window_for_payloads(input, archive.size()), 0U);
 }
 

@@ -6,14 +6,9 @@
 #include <utility>
 
 #include "byte_memory.h"
+#include "decoder_limits.h"
 
 namespace zuv {
-namespace {
-
-// The first allocation; later ones double, up to the window.
-constexpr std::size_t FIRST_CAPACITY = std::size_t{64} << 10;
-
-}  // namespace
 
 void DecodeBuffer::Free::operator()(std::uint8_t* p) const { free_bytes(p, size); }
 

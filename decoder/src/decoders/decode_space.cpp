@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <span>
 
+#include "decoder_limits.h"
+
 namespace zuv {
 
 void give_back(DecodeBuffer& out, DecodeSpace space) { out.shrink_to(out.size() - space.room); }
 
 DecodeSpace make_room(DecodeBuffer& out, DecodeSpace space, std::size_t n) {
-    constexpr std::size_t FIRST_BATCH = std::size_t{64} << 10;
-    constexpr std::size_t LAST_BATCH = std::size_t{16} << 20;
     give_back(out, space);
     std::span<std::uint8_t> grown =
-        out.grow_up_to(std::max(n, std::clamp(out.size(), FIRST_BATCH, LAST_BATCH)));
+        out.grow_up_to(std::max(n, std::clamp(out.size(), LEAST_OUTPUT_STEP, MOST_OUTPUT_STEP)));
     if (grown.size() < n) {
         out.shrink_to(out.size() - grown.size());
         grown = {out.grow(n), n};

@@ -25,6 +25,7 @@
 #include <string>
 #include <utility>
 
+#include "decoder_limits.h"
 #include "decoders/pattern_decoders.h"
 #include "zuv/error.h"
 
@@ -45,11 +46,6 @@ struct LzmaState {
 void LzmaStateDeleter::operator()(LzmaState* state) const { delete state; }
 
 namespace {
-
-// A decoder that uses more than this is freed when its pass ends: the memory
-// limit no longer counts it then. Smaller ones (the common dictionaries of a
-// few MiB) are kept for the next stream.
-constexpr std::uint64_t KEPT_BETWEEN_STREAMS = std::uint64_t{16} << 20;
 
 // The most a valid stream can need, the same on every machine: the largest
 // dictionary either format can declare, 4 GiB - 1 (the 32-bit size of a
@@ -172,8 +168,8 @@ std::optional<PassFailure> decode_one_stream(lzma_stream& strm, PassInput& in, D
     strm.next_in = in.rest.data();
     strm.avail_in = in.rest.size();
     const auto pass_bytes = [&] { return in.rest.size() - strm.avail_in; };
-    std::size_t step = static_cast<std::size_t>(std::clamp<std::uint64_t>(
-        in.payload.size() * 4, std::uint64_t{64} << 10, std::uint64_t{64} << 20));
+    std::size_t step = static_cast<std::size_t>(
+        std::clamp<std::uint64_t>(in.payload.size() * 4, LEAST_OUTPUT_STEP, LZMA_MOST_FIRST_STEP));
     for (;;) {
         if (strm.avail_in == 0 && !in.payload.done()) {
             in.offset += in.rest.size();
@@ -209,7 +205,7 @@ std::optional<PassFailure> decode_one_stream(lzma_stream& strm, PassInput& in, D
         if (ret != LZMA_OK) {
             return PassFailure{ret};
         }
-        step = std::min(step * 2, std::size_t{256} << 20);
+        step = std::min(step * 2, LZMA_MOST_STEP);
     }
 }
 

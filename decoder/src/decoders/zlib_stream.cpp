@@ -16,6 +16,7 @@
 #include <climits>
 #include <string>
 
+#include "decoder_limits.h"
 #include "decoders/pattern_decoders.h"
 #include "decoders/zlib_fast_inflate.h"
 #include "zuv/error.h"
@@ -60,7 +61,7 @@ ZlibState& zlib_state(DecoderContext& ctx) {
 // Deflate rarely beats 4:1 on executables.
 std::size_t guess_size(std::uint64_t payload_size) {
     return static_cast<std::size_t>(
-        std::clamp<std::uint64_t>(payload_size * 4, std::uint64_t{64} << 10, MAX_STEP));
+        std::clamp<std::uint64_t>(payload_size * 4, LEAST_OUTPUT_STEP, MAX_STEP));
 }
 
 // Tries the fast inflater on the room the buffer gives for the guessed size;

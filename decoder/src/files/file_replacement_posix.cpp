@@ -67,6 +67,7 @@
 #include <string>
 #include <thread>
 
+#include "decoder_limits.h"
 #include "files/commit_hook.h"
 #include "files/file_release.h"
 #include "files/file_replacement.h"
@@ -88,14 +89,6 @@ constexpr int FOLDER_ACCESS = O_PATH;
 #else
 constexpr int FOLDER_ACCESS = O_RDONLY;
 #endif
-constexpr auto READER_WAIT = std::chrono::seconds(5);
-constexpr auto READER_POLL = std::chrono::milliseconds(20);
-// How long a write into a full pipe waits before it looks at the cancel flag
-// again.
-constexpr int WRITE_POLL_MS = 50;
-// A replaced file at least this large is let go of in the background:
-// freeing its blocks costs more than starting the process that does it.
-constexpr std::uint64_t RELEASE_IN_BACKGROUND = std::uint64_t{16} << 20;
 
 fs::path folder_of(const fs::path& file) {
     fs::path folder = file.parent_path();
@@ -121,13 +114,12 @@ mode_t new_file_mode() {
 // name it took. `create` is a system call that sets errno.
 template <class Create>
 std::string claim_temporary_name(const fs::path& target, const Create& create) {
-    constexpr int ATTEMPTS = 16;
     for (int attempt = 1;; ++attempt) {
         std::string name = temporary_name();
         if (create(name)) {
             return name;
         }
-        if (errno != EEXIST || attempt == ATTEMPTS) {
+        if (errno != EEXIST || attempt == TEMPORARY_NAME_ATTEMPTS) {
             throw_write_error(target);
         }
     }
@@ -148,7 +140,7 @@ void write_all(int fd, ByteView bytes, const fs::path& target, const std::atomic
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 throw_if_cancelled(cancel);
                 pollfd ready{.fd = fd, .events = POLLOUT, .revents = 0};
-                ::poll(&ready, 1, WRITE_POLL_MS);
+                ::poll(&ready, 1, CANCEL_POLL_MS);
                 continue;
             }
             if (errno == EINTR) {

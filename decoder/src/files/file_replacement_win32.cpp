@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "decoder_limits.h"
 #include "files/commit_hook.h"
 #include "files/file_replacement.h"
 #include "files/native_file.h"
@@ -257,7 +258,6 @@ struct FileReplacement::State {
     }
 
     void open_temporary() {
-        constexpr int ATTEMPTS = 16;
         delete_on_close = has_hard_links(folder.get());
         const std::wstring folder_path = destination.substr(0, destination.size() - name.size());
         for (int attempt = 1;; ++attempt) {
@@ -272,7 +272,7 @@ struct FileReplacement::State {
                 temporary = std::move(path);
                 return;
             }
-            if (::GetLastError() != ERROR_FILE_EXISTS || attempt == ATTEMPTS) {
+            if (::GetLastError() != ERROR_FILE_EXISTS || attempt == TEMPORARY_NAME_ATTEMPTS) {
                 throw_write_error(target);
             }
         }
@@ -406,7 +406,7 @@ struct FileReplacement::State {
                 std::chrono::steady_clock::now() - start);
             switch (rules::after_failed_replace(error, checked.existed, waited)) {
                 case rules::AfterFailedReplace::retry:
-                    ::Sleep(static_cast<DWORD>(rules::REPLACE_PAUSE.count()));
+                    ::Sleep(static_cast<DWORD>(REPLACE_PAUSE.count()));
                     break;
                 case rules::AfterFailedReplace::report_in_use:
                     throw file_error(FileAccess::write, target, rules::IN_USE);

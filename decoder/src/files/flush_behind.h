@@ -18,16 +18,12 @@
 #include <mutex>
 #include <thread>
 
+#include "decoder_limits.h"
+
 namespace zuv {
 
 class FlushBehind {
   public:
-    // Bytes written after which a flush is asked for: enough that the disk
-    // writes in large pieces, few enough that the last flush is short.
-    static constexpr std::uint64_t STEP = std::uint64_t{4} << 20;
-    // The longest a flush may be expected to take, at the slowest pace yet.
-    static constexpr std::chrono::milliseconds LONGEST_FLUSH{250};
-
     // `file`: a descriptor that outlives this object.
     explicit FlushBehind(int file) : file_(file) {}
     FlushBehind(const FlushBehind&) = delete;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "decoder_limits.h"
 #include "files/flush_behind.h"
 #include "files/interrupted.h"
 #include "spare_thread.h"
@@ -20,14 +21,14 @@ using Clock = std::chrono::steady_clock;
 
 bool FlushBehind::too_far_behind(std::uint64_t written) const {
     const double may_take =
-        std::max(static_cast<double>(STEP),
+        std::max(static_cast<double>(FLUSH_STEP),
                  bytes_per_second_ * std::chrono::duration<double>(LONGEST_FLUSH).count());
     return static_cast<double>(written - asked_at_) >= may_take;
 }
 
 bool FlushBehind::wrote(std::uint64_t written, const std::atomic<bool>* cancel) {
     std::unique_lock lock(mutex_);
-    if (stopping_ || written - asked_at_ < STEP) {
+    if (stopping_ || written - asked_at_ < FLUSH_STEP) {
         return true;
     }
     while (requested_) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "decoder_limits.h"
 #include "files/native_file.h"
 #include "files/native_input.h"
 #include "files/platform_error.h"
@@ -26,11 +27,6 @@ namespace {
                      ErrorKind::changed);
 }
 
-// A pipe or a device is read whole at open, into pieces of a fixed size:
-// one buffer grown as it fills would copy what it holds at every step,
-// seconds at gigabytes during which a cancel waits, with twice the memory
-// taken meanwhile. A piece's pages are touched only as bytes arrive.
-constexpr std::size_t PIECE = std::size_t{16} << 20;
 using Pieces = std::vector<std::unique_ptr<std::uint8_t[]>>;
 
 // Reads a pipe or a device to its end; returns its size. Never reads more
@@ -58,13 +54,13 @@ std::uint64_t read_to_end(NativeHandle file, const fs::path& path, const WholeRe
                                  reason_text(std::make_error_code(std::errc::file_too_large)),
                                  ErrorKind::memory);
             }
-            if (used == pieces.size() * PIECE) {
+            if (used == pieces.size() * STREAMED_INPUT_PIECE) {
                 // Uninitialised on purpose: untouched pages take no memory.
-                pieces.emplace_back(new std::uint8_t[PIECE]);
+                pieces.emplace_back(new std::uint8_t[STREAMED_INPUT_PIECE]);
             }
-            const std::size_t at = used % PIECE;
-            const auto room =
-                static_cast<std::size_t>(std::min<std::uint64_t>(PIECE - at, most - used));
+            const std::size_t at = used % STREAMED_INPUT_PIECE;
+            const auto room = static_cast<std::size_t>(
+                std::min<std::uint64_t>(STREAMED_INPUT_PIECE - at, most - used));
             const std::size_t got =
                 read_some(file, path, std::span(pieces.back().get() + at, room), whole.cancel);
             if (got == 0) {
@@ -118,10 +114,11 @@ void InputFile::read_at(std::uint64_t offset, std::span<std::uint8_t> dst) const
     }
     if (!impl_->pieces.empty()) {
         while (!dst.empty()) {
-            const std::size_t at = static_cast<std::size_t>(offset % PIECE);
-            const std::size_t n = std::min(dst.size(), PIECE - at);
-            std::copy_n(impl_->pieces[static_cast<std::size_t>(offset / PIECE)].get() + at, n,
-                        dst.begin());
+            const std::size_t at = static_cast<std::size_t>(offset % STREAMED_INPUT_PIECE);
+            const std::size_t n = std::min(dst.size(), STREAMED_INPUT_PIECE - at);
+            std::copy_n(
+                impl_->pieces[static_cast<std::size_t>(offset / STREAMED_INPUT_PIECE)].get() + at,
+                n, dst.begin());
             dst = dst.subspan(n);
             offset += n;
         }

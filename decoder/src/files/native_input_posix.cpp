@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "decoder_limits.h"
 #include "files/interrupted.h"
 #include "files/native_input.h"
 #include "files/platform_error.h"
@@ -11,14 +12,6 @@
 
 namespace zuv {
 namespace fs = std::filesystem;
-
-namespace {
-
-// How long a read waits for a pipe's writer before it looks at the cancel
-// flag again.
-constexpr int READ_POLL_MS = 50;
-
-}  // namespace
 
 OpenedInput open_input(const fs::path& path) {
     OpenedInput in;
@@ -48,7 +41,7 @@ std::size_t read_some(NativeHandle file, const fs::path& path, std::span<std::ui
             throw CancelledError();
         }
         pollfd ready{.fd = file, .events = POLLIN, .revents = 0};
-        const int events = ::poll(&ready, 1, READ_POLL_MS);
+        const int events = ::poll(&ready, 1, CANCEL_POLL_MS);
         if (events < 0 && errno != EINTR) {
             throw_read_error(path);
         }

@@ -4,16 +4,13 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "decoder_limits.h"
 #include "files/native_file.h"
 #include "files/standard_output_writer.h"
 #include "zuv/error.h"
 
 namespace zuv {
 namespace {
-
-// How long a wait for a pipe's reader lasts before the cancel flag is read
-// again.
-constexpr int WRITE_POLL_MS = 50;
 
 // Whether standard output can take bytes now, waiting for it in short polls
 // that a cancel ends. A descriptor poll cannot watch (a regular file) is
@@ -24,7 +21,7 @@ void wait_until_writable(const std::atomic<bool>* cancel) {
             throw CancelledError();
         }
         pollfd ready{.fd = STDOUT_FILENO, .events = POLLOUT, .revents = 0};
-        if (::poll(&ready, 1, WRITE_POLL_MS) != 0) {
+        if (::poll(&ready, 1, CANCEL_POLL_MS) != 0) {
             return;
         }
     }

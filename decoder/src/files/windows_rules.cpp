@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "decoder_limits.h"
+
 namespace zuv::windows_rules {
 
 std::wstring extended_length_path(std::wstring_view full_path) {

@@ -45,10 +45,6 @@ enum class AfterFailedReplace {
     report_error,   // any other failure, reported in the system's words
 };
 
-// How long a held output is waited for in all, and the pause between tries.
-inline constexpr std::chrono::milliseconds REPLACE_PATIENCE{1000};
-inline constexpr std::chrono::milliseconds REPLACE_PAUSE{50};
-
 // `target_existed`: access denied on an existing file (which was writable
 // when the run began) means it is open, a running program for instance;
 // on a new name it is a plain refusal.

@@ -2,14 +2,11 @@
 
 #include <algorithm>
 
+#include "decoder_limits.h"
 #include "zuv/error.h"
 
 namespace zuv {
 namespace {
-
-// Small enough to hold back one, large enough that its check value is a
-// small share of the output (4 bytes a MiB).
-constexpr std::uint64_t CHECKED_BLOCK = std::uint64_t{1} << 20;
 
 [[noreturn]] void throw_changed() {
     throw Error(ErrorKind::changed, "The archive changed while it was restored");

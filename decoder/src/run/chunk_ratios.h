@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "decoder_limits.h"
+
 namespace zuv {
 
 class ChunkRatios {
@@ -42,8 +44,7 @@ class ChunkRatios {
 
   private:
     static constexpr std::uint32_t ONE = 16;
-    // A pattern not met yet: as well compressed as code gets.
-    static constexpr std::uint32_t UNMET = 8 * ONE;
+    static constexpr std::uint32_t UNMET = UNMET_PATTERN_RATIO * ONE;
     std::array<std::atomic<std::uint32_t>, 256> ratios_;
 };
 

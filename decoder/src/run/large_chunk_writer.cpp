@@ -3,14 +3,9 @@
 #include <new>
 #include <system_error>
 
+#include "decoder_limits.h"
+
 namespace zuv {
-namespace {
-
-// Below this a piece is hashed where it is: waking a thread would cost more.
-constexpr std::size_t BACKGROUND_PIECE = std::size_t{256} << 10;
-
-}  // namespace
-
 LargeChunkWriter::~LargeChunkWriter() = default;
 
 BackgroundHash* LargeChunkWriter::background() {
@@ -36,7 +31,7 @@ void LargeChunkWriter::begin(const RecordHeader& record) {
 
 void LargeChunkWriter::take(ByteView bytes, std::uint64_t input_consumed) {
     progress_.check_cancel();
-    BackgroundHash* hash = bytes.size() >= BACKGROUND_PIECE ? background() : nullptr;
+    BackgroundHash* hash = bytes.size() >= HASH_IN_BACKGROUND ? background() : nullptr;
     if (hash == nullptr) {
         sha_.update(bytes);
         sink_.write(bytes);

@@ -1,12 +1,12 @@
 #include "run/machine_memory.h"
 
+#include "decoder_limits.h"
+
 namespace zuv {
 
 std::uint64_t default_memory_limit() {
-    // Should the query fail, assume a size every supported desktop has.
-    constexpr std::uint64_t FALLBACK = std::uint64_t{8} << 30;
     const std::uint64_t machine = machine_memory();
-    return (machine != 0 ? machine : FALLBACK) / 2;
+    return (machine != 0 ? machine : MEMORY_IF_UNKNOWN) / 2;
 }
 
 }  // namespace zuv

@@ -52,6 +52,7 @@
 #include <utility>
 #include <vector>
 
+#include "decoder_limits.h"
 #include "run/record_job.h"
 #include "run/slot_plan.h"
 #include "run/thread_room.h"
@@ -60,16 +61,6 @@
 
 namespace zuv {
 namespace {
-
-// The first batches are cut smaller, each twice the one before, up to the
-// share: the first write waits for the first batch alone, and the other
-// threads wait for its cut.
-constexpr std::size_t RAMP_STEPS = 3;
-// The slots and threads of a whole run, whatever its cores: with the
-// process's own memory, the restore of any archive then holds at most
-// 64 MiB. At most half the run's memory limit, the rest left to large
-// chunks' LZMA dictionaries.
-constexpr std::size_t RUN_BUDGET = std::size_t{52} << 20;
 
 std::size_t run_budget(const MemoryLimit& memory) {
     return static_cast<std::size_t>(std::min<std::uint64_t>(RUN_BUDGET, memory.limit() / 2));
@@ -100,7 +91,7 @@ class Pipeline {
         : reader_(reader),
           progress_(progress),
           cut_{.bytes = std::max<std::size_t>(1, plan.window / BATCH_SHARE),
-               .big_payload = plan.window / BIG_PAYLOAD_SHARE,
+               .big_payload = plan.window / LEFT_IN_ARCHIVE_SHARE,
                .window = plan.window,
                .ratios = &ratios_},
           slot_memory_(memory),

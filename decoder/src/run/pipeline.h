@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "decoder_limits.h"
 #include "decoders/memory_limit.h"
 #include "files/input_file.h"
 #include "run/record_reader.h"
@@ -11,14 +12,6 @@
 #include "zuv/zuv.h"
 
 namespace zuv {
-
-// Decoded bytes one batch of records may hold; a chunk that outgrows it is
-// large, decoded on the committing thread instead. The most a run's slots
-// take: within their budget they get smaller ones (slot_plan.h).
-inline constexpr std::size_t DEFAULT_WINDOW = std::size_t{4} << 20;
-// The largest window a run takes; a larger one asked for is cut to it. A
-// batch's offsets are 32-bit (record_job.h).
-inline constexpr std::size_t MAX_WINDOW = std::size_t{1} << 30;
 
 // Decodes, checks and commits every record from `reader`'s position to the
 // end of the archive into `sink`, logging each record's line. `workers`:

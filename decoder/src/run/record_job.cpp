@@ -12,19 +12,11 @@
 #include <string_view>
 #include <utility>
 
+#include "decoder_limits.h"
 #include "run/slot_plan.h"
 
 namespace zuv {
 namespace {
-
-// A payload left in the archive is read in pieces of this many bytes: large
-// enough that a read costs little beside decoding it, small enough that a
-// payload of any size takes little memory.
-constexpr std::size_t PIECE_SIZE = std::size_t{1} << 20;
-// A large chunk is handed on in pieces of at most this many bytes: small
-// enough that a piece is still in cache when it is hashed and written, large
-// enough that handing it to the hashing thread costs little beside it.
-constexpr std::size_t LARGE_PIECE = std::size_t{1} << 20;
 
 // Room for the longest record line.
 using LineBuffer = std::array<char, 48>;
@@ -62,7 +54,8 @@ class ArchivePieces final : public PayloadPieces {
 
     [[nodiscard]] std::uint64_t size() const override { return size_; }
     ByteView next() override {
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(size_ - read_, PIECE_SIZE));
+        const auto n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size_ - read_, ARCHIVE_READ));
         piece_.resize(n);
         archive_.read_at(offset_ + read_, piece_);
         read_ += n;
@@ -274,7 +267,7 @@ Committer::Committer(const InputFile& archive, RestoreSink& sink, const LogSink&
       progress_(progress),
       ctx_(ctx),
       writer_(sink, progress),
-      large_buffer_(std::min(window, LARGE_PIECE)) {}
+      large_buffer_(std::min(window, LARGE_CHUNK_PIECE)) {}
 
 void Committer::log_first_line(Batch& batch) {
     if (log_) {

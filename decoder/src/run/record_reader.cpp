@@ -4,24 +4,17 @@
 #include <array>
 #include <cstring>
 
+#include "decoder_limits.h"
+
 namespace zuv {
 namespace {
-
-// The reader's own buffer: large enough that small records cost a read per
-// thousands of them, small enough to stay in cache.
-constexpr std::size_t BLOCK_SIZE = std::size_t{1} << 20;
-// After a payload at least this large only HEADER_PEEK bytes are read ahead
-// of the next header: records are usually alike, and a large payload left
-// in the archive would make the bytes read ahead of it a waste.
-constexpr std::size_t LARGE_PAYLOAD = BLOCK_SIZE / 2;
-constexpr std::size_t HEADER_PEEK = std::size_t{4} << 10;
 
 constexpr std::size_t HEADER_SIZE = 9;
 
 }  // namespace
 
 RecordReader::RecordReader(const InputFile& archive, std::uint64_t offset)
-    : archive_(archive), size_(archive.size()), pos_(offset), ahead_(BLOCK_SIZE) {}
+    : archive_(archive), size_(archive.size()), pos_(offset), ahead_(ARCHIVE_READ) {}
 
 std::size_t RecordReader::room_for(std::size_t most) { return most + HEADER_PEEK; }
 
@@ -106,7 +99,7 @@ void RecordReader::next(RecordHeader& record) {
     record.payload_offset = pos_;
     record.payload_size = pos_ < size_ ? std::min<std::uint64_t>(record.comp_len, size_ - pos_) : 0;
     pos_ += record.comp_len;
-    peek_next_ = record.payload_size >= LARGE_PAYLOAD;
+    peek_next_ = record.payload_size >= PEEK_AFTER_PAYLOAD;
 }
 
 std::size_t RecordReader::payload_at(const RecordHeader& record) {

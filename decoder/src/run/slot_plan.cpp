@@ -4,18 +4,13 @@
 #include <bit>
 
 #include "byte_memory.h"
+#include "decoder_limits.h"
 #include "run/record_job.h"
 #include "run/record_reader.h"
 
 namespace zuv {
 namespace {
 
-constexpr std::size_t SLOTS_PER_THREAD = 2;
-// A chunk of a MiB, the size archives commonly cut, fits a window this
-// large, so it is decoded in a batch on any thread.
-constexpr std::size_t MIN_WINDOW = std::size_t{1} << 20;
-// The least window of a budget too small for anything else.
-constexpr std::size_t LEAST_WINDOW = std::size_t{64} << 10;
 constexpr std::size_t RECORD_BYTES = BATCH_RECORDS * sizeof(RecordJob);
 // A thread's zlib, LZMA (beside its dictionary) and SHA-256 states.
 constexpr std::size_t THREAD_STATE = std::size_t{256} << 10;
@@ -35,7 +30,7 @@ std::size_t halved(std::size_t window) { return std::bit_floor(window - 1); }
 }  // namespace
 
 std::size_t slot_bytes(std::size_t window) {
-    const std::size_t input = window / BATCH_SHARE + window / BIG_PAYLOAD_SHARE;
+    const std::size_t input = window / BATCH_SHARE + window / LEFT_IN_ARCHIVE_SHARE;
     return allocated_size(window) + allocated_size(RecordReader::room_for(input)) + RECORD_BYTES;
 }
 
@@ -43,7 +38,7 @@ SlotPlan plan_slots(unsigned threads, std::size_t budget, std::size_t most_windo
                     std::size_t needed) {
     threads = std::max(threads, 1U);
     const std::size_t chunks = std::bit_ceil(std::clamp<std::size_t>(needed, 1, most_window));
-    const std::size_t floor = std::min(most_window, std::max(MIN_WINDOW, chunks));
+    const std::size_t floor = std::min(most_window, std::max(WINDOW_FLOOR, chunks));
     SlotPlan plan{.threads = threads, .slots = wanted_slots(threads), .window = most_window};
     while (plan.window > floor && plan_bytes(plan) > budget) {
         plan.window = std::max(halved(plan.window), floor);

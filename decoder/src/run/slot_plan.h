@@ -14,17 +14,9 @@
 
 #include <cstddef>
 
-namespace zuv {
+#include "decoder_limits.h"
 
-// Archive bytes a batch is cut to, as a share of the window: enough that a
-// batch of small records costs one hand-out and one write, few enough that
-// threads share the work evenly.
-inline constexpr std::size_t BATCH_SHARE = 8;
-// Payloads above this share of the window stay in the archive until they
-// are needed.
-inline constexpr std::size_t BIG_PAYLOAD_SHARE = 2;
-// At most this many records in a batch, however small they are.
-inline constexpr std::size_t BATCH_RECORDS = 4096;
+namespace zuv {
 
 struct SlotPlan {
     unsigned threads;
