@@ -2,11 +2,11 @@
 //
 // Records are cut from the archive in batches of a share of the window (the
 // first few smaller, so that the first write comes soon), each ending before
-// a record its window is not expected to hold decoded (chunk_ratios.h). A batch's bytes
-// are read into an input buffer of its own by the thread that then decodes
-// them, and its payloads are decoded from where they were read into a buffer
-// of its own; both are reused from batch to batch, so a small record costs
-// no allocation, no copy, no lock and no wake-up of its own.
+// a record its window is not expected to hold decoded (chunk_ratios.h). A
+// batch's bytes are read into an input buffer of its own by the thread that
+// then decodes them, and its payloads are decoded from where they were read
+// into a buffer of its own; both are reused from batch to batch, so a small
+// record costs no allocation, no copy, no lock and no wake-up of its own.
 // This file only schedules: it keeps the slots, starts the threads, hands
 // batches out and waits for them. What happens to a record, from its cut to
 // its commit, and which thread may do what, is the record job's

@@ -19,7 +19,7 @@
 //    └──► Large ────────────────────────┘
 //
 // - Cut, Large or Failed: set by the cutting thread, under the pipeline's
-//   mutex (cut_batch). Large: the payload stays in the archive, to be read
+//   cut mutex (cut_batch). Large: the payload stays in the archive, to be read
 //   when its turn comes (it is big, or the batch could not get room for
 //   it). Failed: the record has no decoder, or its payload could not be
 //   read.
@@ -133,7 +133,7 @@ struct BatchCut {
 };
 
 // Cuts the next batch of records off `reader` into `batch`. The cutting
-// thread, under the pipeline's mutex: records are cut in order. Leaves
+// thread, under the pipeline's cut mutex: records are cut in order. Leaves
 // batch.failure set when no record can be cut after these. Throws
 // std::bad_alloc, with `reader` untouched, when the batch's room cannot be
 // had.
