@@ -13,20 +13,10 @@ if(WIN32)
 else()
   set(zuv_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/${ZUV_PACKAGE})
   set(zuv_licence_dir ${zuv_doc_dir}/licenses)
-  # Debian's name for a package's copyright and licence.
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${zuv_doc_dir} RENAME copyright)
   install(FILES ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES DESTINATION ${zuv_doc_dir})
-  # Installs `source` as <doc dir>/<name>.gz, with no name or time in its
-  # gzip header, so each build gives the same bytes.
-  function(zuv_install_gzipped source name)
-    set(compressed ${CMAKE_BINARY_DIR}/doc/${name}.gz)
-    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/doc)
-    execute_process(COMMAND gzip -9 -n -c ${source} OUTPUT_FILE ${compressed}
-                    COMMAND_ERROR_IS_FATAL ANY)
-    install(FILES ${compressed} DESTINATION ${zuv_doc_dir})
-  endfunction()
-  # The upstream changelog, under Debian's name for it.
-  zuv_install_gzipped(${PROJECT_SOURCE_DIR}/CHANGELOG.md changelog)
+  # Each DEB's copyright, changelogs and lintian overrides.
+  include(debian_package)
+  zuv_install_debian_files(${ZUV_PACKAGE} programs)
 endif()
 
 install(TARGETS zuv-restore RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -106,6 +96,5 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()
   set(CPACK_GENERATOR TGZ DEB)
-  include(debian_package)
 endif()
 include(CPack)

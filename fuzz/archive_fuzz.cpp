@@ -20,6 +20,8 @@
 
 #include "chunk_hash.h"
 #include "fuzz_support.h"
+#include "run/device_passes.h"
+#include "run/memory_destination.h"
 #include "run/record_reader.h"
 #include "run/restore.h"
 
@@ -67,14 +69,16 @@ Bytes restore_in_two_passes(ByteView archive) {
     const InputFile input(archive);
     const LogSink quiet = [](std::string_view) {};
     CheckedOutput checked;
-    LearningSink learning(checked);
+    CheckingPass learning(checked);
     restore_archive(input, learning, quiet,
                     {.threads = 1, .memory_limit = MEMORY_LIMIT, .window = window_of(archive)});
+    learning.commit();
     Bytes written;
-    MemorySink memory(written);
-    FollowingSink following(checked, memory);
+    MemoryDestination memory(written);
+    WritingPass following(checked, memory);
     restore_archive(input, following, quiet,
                     {.threads = 1, .memory_limit = MEMORY_LIMIT, .window = window_of(archive, 5)});
+    following.commit();
     return written;
 }
 

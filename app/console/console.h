@@ -21,8 +21,8 @@ std::vector<std::string> command_line_arguments(int argc, char** argv);
 // form. Throws Error where the argument cannot name one.
 std::filesystem::path path_argument(std::string_view argument);
 
-// The path that reads standard input as an archive. Throws Error where the
-// system has none (Windows).
+// The path the decoder reads standard input by, as an archive: /dev/stdin,
+// but on Windows the own name of a file redirected there.
 std::filesystem::path standard_input_path();
 
 // The help's sentence on what interrupts a run, in the system's own terms.

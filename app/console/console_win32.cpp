@@ -11,8 +11,8 @@
 
 #include "console.h"
 #include "files/utf8_text.h"
+#include "files/win32_file.h"
 #include "path_rules.h"
-#include "zuv/error.h"
 
 namespace zuv::app {
 namespace {
@@ -99,9 +99,18 @@ std::vector<std::string> command_line_arguments(int /*argc*/, char** /*argv*/) {
 
 std::filesystem::path path_argument(std::string_view argument) { return to_fs_path(argument); }
 
-// A pipe has no name to open it by.
+// A file is read by its own name, so that the run treats it as it treats a
+// named archive: an OUTPUT that is that file is refused, and the restored
+// file gets its Mark of the Web. A pipe has none; the decoder takes
+// /dev/stdin, the name POSIX gives standard input, for the handle itself.
 std::filesystem::path standard_input_path() {
-    throw Error(ErrorKind::read, "Cannot read an archive from standard input on Windows");
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (input != nullptr && input != INVALID_HANDLE_VALUE && GetFileType(input) == FILE_TYPE_DISK) {
+        if (std::wstring name = win32::final_path(input); !name.empty()) {
+            return name;
+        }
+    }
+    return "/dev/stdin";
 }
 
 bool is_terminal(std::FILE* stream) {

@@ -29,7 +29,8 @@ struct StartRequest {
 // "--restore-here ARCHIVE" asks for "Restore here"; any other first operand
 // is an archive to show. Options count up to the first operand, so an
 // archive named after it is taken as it stands; "--" ends them too. An
-// empty or missing archive asks for nothing; later operands are ignored.
+// empty or missing archive asks for nothing, but is a misuse with
+// "--restore-here", and so is a second operand.
 // `parser` is left set up, to print the help or the version.
 StartRequest read_command_line(QCommandLineParser& parser, const QStringList& arguments);
 

@@ -15,6 +15,7 @@
 #include <limits>
 #include <new>
 
+#include "line_words.h"
 #include "log_panel_accessible.h"
 #include "readable_colour.h"
 
@@ -55,7 +56,8 @@ qsizetype step(const QString& line, qsizetype column, int direction) {
 
 }  // namespace
 
-LogPanel::LogPanel(QWidget* parent) : QAbstractScrollArea(parent) {
+LogPanel::LogPanel(QWidget* parent, qsizetype most_exposed)
+    : QAbstractScrollArea(parent), most_exposed_(most_exposed) {
     static const bool accessible_panel_known = [] {
         QAccessible::installFactory(accessible_log_panel);
         return true;
@@ -116,7 +118,45 @@ void LogPanel::write(const QString& text) {
 void LogPanel::catch_up() {
     behind_ = false;
     sync_scroll_bars();
+    keep_exposed_text_bounded();
     report_text();
+}
+
+void LogPanel::keep_exposed_text_bounded() {
+    const qsizetype length = lines_.length();
+    if (length - exposed_start_ <= most_exposed_) {
+        return;
+    }
+    // Half the most at once, so that the start moves seldom, and to the
+    // start of a line, unless that line alone is longer than the most.
+    const qsizetype cut = length - most_exposed_ / 2;
+    qsizetype start = cut;
+    try {
+        start = lines_.offset_of({lines_.position_of(cut).line, 0});
+    } catch (const std::bad_alloc&) {
+        // The line's block could not be unpacked: the text starts mid-line.
+    }
+    exposed_start_ = std::max(start, length - most_exposed_);
+    reported_length_ = std::max(reported_length_, exposed_start_);
+    // Telling of the text taken away would put all of it on the bus (at-spi's
+    // event carries it): the caret and the selection, told again in the new
+    // offsets, make a screen reader read its place anew.
+    report_caret();
+}
+
+int LogPanel::exposed_offset(LogPosition position) const {
+    return static_cast<int>(
+        std::clamp<qsizetype>(lines_.offset_of(position) - exposed_start_, 0, exposed_length()));
+}
+
+LogPosition LogPanel::exposed_position(qsizetype offset) const {
+    return lines_.position_of(exposed_start_ + std::clamp<qsizetype>(offset, 0, exposed_length()));
+}
+
+int LogPanel::exposed_length() const {
+    // Until the next catch-up moves its start, the text may grow past the most.
+    return static_cast<int>(
+        std::min<qsizetype>(lines_.length() - exposed_start_, std::numeric_limits<int>::max()));
 }
 
 void LogPanel::report_text() {
@@ -127,6 +167,14 @@ void LogPanel::report_text() {
         // panel shows it all the same.
     }
     reported_length_ = lines_.length();
+}
+
+QString LogPanel::line(qsizetype index) const {
+    try {
+        return lines_.line(index);
+    } catch (const std::bad_alloc&) {
+        return tr("[Not enough memory to show this line]");
+    }
 }
 
 QString LogPanel::text() const { return lines_.text({}, lines_.end()); }
@@ -163,9 +211,17 @@ void LogPanel::select(LogPosition anchor, LogPosition caret) {
     place_caret(caret, true);
 }
 
-void LogPanel::copy() {
-    if (anchor_ != caret_) {
-        copier_.copy(lines_.bytes(anchor_, caret_), QClipboard::Clipboard);
+void LogPanel::copy() { copy_selection_to(QClipboard::Clipboard); }
+
+void LogPanel::copy_selection_to(QClipboard::Mode mode) {
+    if (anchor_ == caret_) {
+        return;
+    }
+    try {
+        copier_.copy(lines_.bytes(anchor_, caret_), mode);
+    } catch (const std::bad_alloc&) {
+        // A block of the selection could not be unpacked: the clipboard
+        // keeps what it held.
     }
 }
 
@@ -237,11 +293,11 @@ std::optional<LogPosition> LogPanel::moved_caret(const QKeyEvent& key) const {
         return std::nullopt;
     }
     const bool whole_log = key.modifiers().testFlag(Qt::ControlModifier);
-    const QString line = lines_.line(caret_.line);
+    const QString line = this->line(caret_.line);
     const qsizetype last = lines_.count() - 1;
     const auto on_line = [this](qsizetype index, qsizetype column) {
         index = std::clamp<qsizetype>(index, 0, lines_.count() - 1);
-        return LogPosition{index, std::min(column, lines_.line(index).size())};
+        return LogPosition{index, std::min(column, this->line(index).size())};
     };
     switch (key.key()) {
         case Qt::Key_Left:
@@ -283,12 +339,16 @@ void LogPanel::place_caret(LogPosition position, bool extend) {
 
 void LogPanel::report_caret() {
     report_text();  // a caret in text not yet heard of would be out of place
-    QAccessibleTextCursorEvent moved(this, static_cast<int>(lines_.offset_of(caret_)));
-    QAccessible::updateAccessibility(&moved);
-    QAccessibleTextSelectionEvent selected(
-        this, static_cast<int>(lines_.offset_of(std::min(anchor_, caret_))),
-        static_cast<int>(lines_.offset_of(std::max(anchor_, caret_))));
-    QAccessible::updateAccessibility(&selected);
+    try {
+        QAccessibleTextCursorEvent moved(this, exposed_offset(caret_));
+        QAccessible::updateAccessibility(&moved);
+        QAccessibleTextSelectionEvent selected(this, exposed_offset(std::min(anchor_, caret_)),
+                                               exposed_offset(std::max(anchor_, caret_)));
+        QAccessible::updateAccessibility(&selected);
+    } catch (const std::bad_alloc&) {
+        // The caret's offset lies in a block that could not be unpacked: the
+        // screen reader asks again as the user moves on.
+    }
 }
 
 void LogPanel::scroll_to(LogPosition position) {
@@ -413,10 +473,19 @@ void LogPanel::mouseMoveEvent(QMouseEvent* event) {
 void LogPanel::mouseReleaseEvent(QMouseEvent* event) {
     // Where the desktop has a selection clipboard, a selection made with the
     // mouse goes there, as in any text area.
-    if (event->button() == Qt::LeftButton && QGuiApplication::clipboard()->supportsSelection() &&
-        anchor_ != caret_) {
-        copier_.copy(lines_.bytes(anchor_, caret_), QClipboard::Selection);
+    if (event->button() == Qt::LeftButton && QGuiApplication::clipboard()->supportsSelection()) {
+        copy_selection_to(QClipboard::Selection);
     }
+}
+
+// As in any text area, a double-click selects the word under the pointer.
+void LogPanel::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || lines_.count() == 0) {
+        return;
+    }
+    const LogPosition at = position_at(event->position().toPoint());
+    const auto [from, to] = word_around(line(at.line), at.column);
+    select({at.line, from}, {at.line, to});
 }
 
 void LogPanel::contextMenuEvent(QContextMenuEvent* event) {

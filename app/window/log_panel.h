@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QClipboard>
 #include <QColor>
 #include <QFont>
 #include <QTimer>
@@ -21,6 +22,7 @@
 
 #include "log_copy.h"
 #include "log_lines.h"
+#include "log_panel_accessible.h"
 
 class QTextLayout;
 
@@ -29,7 +31,9 @@ namespace zuv::app {
 class LogPanel : public QAbstractScrollArea {
     Q_OBJECT
   public:
-    explicit LogPanel(QWidget* parent = nullptr);
+    // Screen readers are shown the log's last `most_exposed` characters at
+    // most (see LogPanelAccessible).
+    explicit LogPanel(QWidget* parent = nullptr, qsizetype most_exposed = MOST_EXPOSED);
 
     // Adds `text` below the earlier lines, each '\n' starting a new line, and
     // scrolls to the end even when the user had scrolled up. A write that
@@ -42,7 +46,9 @@ class LogPanel : public QAbstractScrollArea {
 
     // Every line, joined by '\n'.
     [[nodiscard]] QString text() const;
-    [[nodiscard]] QString line(qsizetype index) const { return lines_.line(index); }
+    // Line `index`, or a placeholder when the memory to unpack its block is
+    // refused: the panel goes on painting and answering.
+    [[nodiscard]] QString line(qsizetype index) const;
     // The colour line `index` is painted in, readable on the background.
     [[nodiscard]] QColor colour_of(qsizetype index) const;
     // The first line in sight.
@@ -55,6 +61,14 @@ class LogPanel : public QAbstractScrollArea {
 
     // For screen readers (LogPanelAccessible).
     [[nodiscard]] const LogLines& lines() const { return lines_; }
+    // Where the text screen readers are shown begins in the whole log, as
+    // an offset (LogLines::offset_of); their offsets count from there.
+    [[nodiscard]] qsizetype exposed_start() const { return exposed_start_; }
+    // `position` as an offset into that text, 0 for a place before it.
+    [[nodiscard]] int exposed_offset(LogPosition position) const;
+    // The place at `offset` of that text, kept within it.
+    [[nodiscard]] LogPosition exposed_position(qsizetype offset) const;
+    [[nodiscard]] int exposed_length() const;
     [[nodiscard]] LogPosition anchor() const { return anchor_; }
     [[nodiscard]] LogPosition caret() const { return caret_; }
     // Selects from `anchor` to `caret`, and shows the caret.
@@ -81,6 +95,7 @@ class LogPanel : public QAbstractScrollArea {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -100,6 +115,9 @@ class LogPanel : public QAbstractScrollArea {
     void place_caret(LogPosition position, bool extend);
     // Brings the scroll bars and screen readers up to date with the lines.
     void catch_up();
+    // Moves the start of the text screen readers are shown on, once it holds
+    // more than most_exposed_.
+    void keep_exposed_text_bounded();
     // Tells screen readers of the text they have not heard of yet.
     void report_text();
     // Tells screen readers where the caret and the selection are now.
@@ -108,6 +126,7 @@ class LogPanel : public QAbstractScrollArea {
     // The scroll bars fitted to the lines, at the end when the view follows it.
     void sync_scroll_bars();
     void paint_line(QPainter& painter, qsizetype index, int top) const;
+    void copy_selection_to(QClipboard::Mode mode);
 
     LogLines lines_;
     QFont bold_font_;
@@ -124,6 +143,8 @@ class LogPanel : public QAbstractScrollArea {
     bool behind_ = false;  // lines came since the last catch_up()
     QTimer catch_up_timer_;
     qsizetype reported_length_ = 0;  // the text screen readers have heard of
+    qsizetype most_exposed_;
+    qsizetype exposed_start_ = 0;
     LogCopy copier_{this};
 };
 

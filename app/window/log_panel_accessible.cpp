@@ -1,17 +1,24 @@
 #include "log_panel_accessible.h"
 
-#include <QTextBoundaryFinder>
 #include <algorithm>
-#include <limits>
+#include <new>
 #include <utility>
 
+#include "line_words.h"
 #include "log_panel.h"
 
 namespace zuv::app {
 namespace {
 
-int as_offset(qsizetype offset) {
-    return static_cast<int>(std::min<qsizetype>(offset, std::numeric_limits<int>::max()));
+// Reading an old block of the log may be refused memory: the screen reader
+// then gets `refused`, and the window goes on.
+template <typename Answer, typename Read>
+Answer unless_refused(Answer refused, Read read) {
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        return refused;
+    }
 }
 
 // Ends a piece cut at `end` of `text` before a surrogate pair it would split.
@@ -19,14 +26,15 @@ qsizetype keep_pairs_whole(const QString& text, qsizetype end) {
     return end > 0 && end < text.size() && text.at(end - 1).isHighSurrogate() ? end - 1 : end;
 }
 
-// The text from `start` to `end`, or its first MOST_TEXT units.
-QString clipped_text(const LogLines& lines, qsizetype start, qsizetype end) {
+// The exposed text from `start` to `end`, or its first MOST_TEXT units.
+QString clipped_text(const LogPanel& panel, qsizetype start, qsizetype end) {
     if (end < start) {
         std::swap(start, end);
     }
     const bool clipped = end - start > MOST_TEXT;
-    QString text = lines.text(lines.position_of(start),
-                              lines.position_of(clipped ? start + MOST_TEXT + 1 : end));
+    QString text =
+        panel.lines().text(panel.exposed_position(start),
+                           panel.exposed_position(clipped ? start + MOST_TEXT + 1 : end));
     if (clipped) {
         text.truncate(keep_pairs_whole(text, MOST_TEXT));
     }
@@ -53,14 +61,10 @@ std::pair<qsizetype, qsizetype> piece_around(const QString& line, qsizetype colu
     if (boundary == QAccessible::CharBoundary) {
         return {column, std::min(column + 1, line.size())};
     }
-    if (boundary != QAccessible::WordBoundary || line.isEmpty()) {
+    if (boundary != QAccessible::WordBoundary) {
         return {0, line.size()};  // a log line is its own sentence and paragraph
     }
-    QTextBoundaryFinder words(QTextBoundaryFinder::Word, line);
-    words.setPosition(std::min(column, line.size() - 1));
-    const qsizetype from = words.isAtBoundary() ? words.position() : words.toPreviousBoundary();
-    const qsizetype to = words.toNextBoundary();
-    return {std::max<qsizetype>(from, 0), to < 0 ? line.size() : to};
+    return word_around(line, column);
 }
 
 }  // namespace
@@ -89,8 +93,8 @@ void LogPanelAccessible::selection(int index, int* start, int* end) const {
     const LogPosition from = std::min(panel().anchor(), panel().caret());
     const LogPosition to = std::max(panel().anchor(), panel().caret());
     const bool selected = index == 0 && from != to;
-    *start = selected ? as_offset(panel().lines().offset_of(from)) : 0;
-    *end = selected ? as_offset(panel().lines().offset_of(to)) : 0;
+    *start = selected ? unless_refused(0, [&] { return panel().exposed_offset(from); }) : 0;
+    *end = selected ? unless_refused(0, [&] { return panel().exposed_offset(to); }) : 0;
 }
 
 int LogPanelAccessible::selectionCount() const {
@@ -104,38 +108,49 @@ void LogPanelAccessible::removeSelection(int /*index*/) {
 }
 
 void LogPanelAccessible::setSelection(int /*index*/, int start, int end) {
-    panel().select(panel().lines().position_of(start), panel().lines().position_of(end));
+    unless_refused(false, [&] {
+        panel().select(panel().exposed_position(start), panel().exposed_position(end));
+        return true;
+    });
 }
 
 int LogPanelAccessible::cursorPosition() const {
-    return as_offset(panel().lines().offset_of(panel().caret()));
+    return unless_refused(0, [this] { return panel().exposed_offset(panel().caret()); });
 }
 
 void LogPanelAccessible::setCursorPosition(int position) {
-    const LogPosition place = panel().lines().position_of(position);
-    panel().select(place, place);
+    unless_refused(false, [&] {
+        const LogPosition place = panel().exposed_position(position);
+        panel().select(place, place);
+        return true;
+    });
 }
 
 QString LogPanelAccessible::text(int start, int end) const {
-    return clipped_text(panel().lines(), start, end);
+    return unless_refused(QString(), [&] { return clipped_text(panel(), start, end); });
 }
 
 QString LogPanelAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundary,
                                          int* start, int* end) const {
-    const LogLines& lines = panel().lines();
-    if (boundary == QAccessible::NoBoundary || lines.count() == 0) {
-        QString whole = text(0, characterCount());
-        *start = 0;
-        *end = as_offset(whole.size());
-        return whole;
-    }
-    const LogPosition at = lines.position_of(offset);
-    const QString line = lines.line(at.line);
-    const auto [from, to] = within_answer(line, at.column, piece_around(line, at.column, boundary));
-    const qsizetype line_start = lines.offset_of({at.line, 0});
-    *start = as_offset(line_start + from);
-    *end = as_offset(line_start + to);
-    return line.sliced(from, to - from);
+    *start = offset;
+    *end = offset;
+    return unless_refused(QString(), [&] {
+        if (boundary == QAccessible::NoBoundary || panel().lines().count() == 0) {
+            QString whole = text(0, characterCount());
+            *start = 0;
+            *end = static_cast<int>(whole.size());
+            return whole;
+        }
+        const LogPosition at = panel().exposed_position(offset);
+        const QString line = panel().lines().line(at.line);
+        auto [from, to] = within_answer(line, at.column, piece_around(line, at.column, boundary));
+        // A line the exposed text begins inside is read from there.
+        const qsizetype line_start = panel().lines().offset_of({at.line, 0});
+        from = std::max(from, panel().exposed_start() - line_start);
+        *start = panel().exposed_offset({at.line, from});
+        *end = panel().exposed_offset({at.line, to});
+        return line.sliced(from, to - from);
+    });
 }
 
 QString LogPanelAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary,
@@ -156,25 +171,34 @@ QString LogPanelAccessible::textAfterOffset(int offset, QAccessible::TextBoundar
         return {};
     }
     // The line break after a line belongs to no piece: the next starts behind it.
-    const LogPosition after = panel().lines().position_of(*end);
-    const bool at_line_end = after.column == panel().lines().line(after.line).size();
+    const bool at_line_end = unless_refused(false, [&] {
+        const LogPosition after = panel().exposed_position(*end);
+        return after.column == panel().lines().line(after.line).size();
+    });
     return textAtOffset(*end + (at_line_end ? 1 : 0), boundary, start, end);
 }
 
-int LogPanelAccessible::characterCount() const { return as_offset(panel().lines().length()); }
+int LogPanelAccessible::characterCount() const { return panel().exposed_length(); }
 
 QRect LogPanelAccessible::characterRect(int offset) const {
-    const QRect local = panel().character_rect(panel().lines().position_of(offset));
-    return {panel().viewport()->mapToGlobal(local.topLeft()), local.size()};
+    return unless_refused(QRect(), [&] {
+        const QRect local = panel().character_rect(panel().exposed_position(offset));
+        return QRect(panel().viewport()->mapToGlobal(local.topLeft()), local.size());
+    });
 }
 
 int LogPanelAccessible::offsetAtPoint(const QPoint& point) const {
-    return as_offset(
-        panel().lines().offset_of(panel().position_at(panel().viewport()->mapFromGlobal(point))));
+    return unless_refused(0, [&] {
+        return panel().exposed_offset(
+            panel().position_at(panel().viewport()->mapFromGlobal(point)));
+    });
 }
 
 void LogPanelAccessible::scrollToSubstring(int start, int /*end*/) {
-    panel().scroll_to(panel().lines().position_of(start));
+    unless_refused(false, [&] {
+        panel().scroll_to(panel().exposed_position(start));
+        return true;
+    });
 }
 
 QString LogPanelAccessible::attributes(int offset, int* start, int* end) const {
@@ -186,12 +210,14 @@ QString LogPanelAccessible::attributes(int offset, int* start, int* end) const {
 void report_added_text(LogPanel& panel, qsizetype offset) {
     const LogLines& lines = panel.lines();
     const qsizetype length = lines.length();
+    offset = std::max(offset, panel.exposed_start());
     if (offset >= length) {
         return;
     }
     QString added;
+    LogPosition at = lines.position_of(offset);
     if (length - offset <= MOST_HEARD) {
-        added = lines.text(lines.position_of(offset), lines.end());
+        added = lines.text(at, lines.end());
     } else {
         const qsizetype last = lines.count() - 1;
         const QString line = lines.line(last);
@@ -200,9 +226,9 @@ void report_added_text(LogPanel& panel, qsizetype offset) {
             ++column;
         }
         added = line.sliced(column);
-        offset = lines.offset_of({last, column});
+        at = {last, column};
     }
-    QAccessibleTextInsertEvent event(&panel, as_offset(offset), added);
+    QAccessibleTextInsertEvent event(&panel, panel.exposed_offset(at), added);
     QAccessible::updateAccessibility(&event);
 }
 

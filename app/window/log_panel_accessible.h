@@ -1,10 +1,13 @@
 // What screen readers see of the log panel: a read-only, multi-line text with
-// its caret and selection, addressed by offsets into the whole text (see
-// LogLines) and read a line, a word or a character at a time. Nothing here
-// copies more of the log than was asked for, and no answer carries more than
-// MOST_TEXT of it. The events telling of new text carry at most MOST_HEARD:
-// lines that come faster than anyone listens are told by the last of them,
-// and the rest is there to read.
+// its caret and selection, read a line, a word or a character at a time. It
+// is the log's tail of at most MOST_EXPOSED characters, addressed by offsets
+// from the tail's start (LogPanel::exposed_start()), since the interface's
+// offsets are ints and a day's runs hold more. Nothing here copies more of
+// the log than was asked for, and no answer carries more than MOST_TEXT of
+// it. The events telling of new text carry at most MOST_HEARD: lines that
+// come faster than anyone listens are told by the last of them, and the rest
+// is there to read. Memory refused while a block of the log is unpacked
+// leaves an answer empty, never the window ended.
 #pragma once
 
 #include <QAccessibleWidget>
@@ -18,6 +21,11 @@ class LogPanel;
 // the program's connection for good: at up to 3 bytes of UTF-8 a unit, this
 // is a tenth of that.
 constexpr qsizetype MOST_TEXT = qsizetype{1} << 22;
+
+// The most of the log screen readers are shown, in UTF-16 units: half what
+// an int offset reaches, so the text may grow for a while past it before
+// its start moves on. Runs of 5,000,000 records move it every few runs.
+constexpr qsizetype MOST_EXPOSED = qsizetype{1} << 30;
 
 // The most text one event about added text carries, in UTF-16 units: more
 // than anyone hears in the half second between two reports, and little

@@ -324,7 +324,7 @@ void MainWindow::decompress_or_cancel() {
     // The second click of a double-click, or Space pressed twice, is a habit
     // and not a cancel: within the system's double-click interval of the
     // press that started the run it does nothing. Escape cancels at once.
-    if (within_double_click(run_started_)) {
+    if (within_double_click(start_pressed_)) {
         return;
     }
     if (stage_ != Stage::idle) {
@@ -339,11 +339,10 @@ void MainWindow::decompress_or_cancel() {
         }
         return;
     }
-    run_started_.start();
+    // A press that is refused (no output chosen) is guarded too: its
+    // double-click says so once.
+    start_pressed_.start();
     start_run();
-    if (stage_ == Stage::idle) {  // refused: no run to guard
-        run_started_.invalidate();
-    }
 }
 
 void MainWindow::start_run() {
@@ -424,6 +423,9 @@ void MainWindow::show_running(bool running) {
     if (!running) {
         last_run_in_place_ = stage_ == Stage::in_place;
         run_ended_.start();
+        // The file is in place now, or the run failed: the log's last line
+        // says which, and a note that it is being put in place would be stale.
+        too_late_note_->hide();
     }
     stage_ = running ? Stage::running : Stage::idle;
     progress_view_->reset();

@@ -121,7 +121,7 @@ class MainWindow : public QWidget {
     QString output_file_;
     // Where the focus was as the run started: it goes back there after.
     QPointer<QWidget> focus_before_run_;
-    QElapsedTimer run_started_;  // by a press of the button
+    QElapsedTimer start_pressed_;  // by a press that started a run, or was refused
     QElapsedTimer run_ended_;
     QElapsedTimer folder_shown_;  // by the latest press of "Show in folder"
     Stage stage_ = Stage::idle;

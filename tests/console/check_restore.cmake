@@ -23,14 +23,22 @@ file(REAL_PATH ${WORK} work_folder)
 
 # Output goes to files, never pipes: wine's helper processes inherit pipes
 # and can keep them open after the program has ended. Two arguments are
-# passed quoted, so that an empty one reaches the program.
+# passed quoted, so that an empty one reaches the program. Standard input is
+# empty, or the file `input` names, redirected from it or, with `input_piped`,
+# piped to it.
 function(run_restore stdout_var status_var)
   set(options WORKING_DIRECTORY ${WORK} OUTPUT_FILE ${WORK}/stdout.txt ERROR_FILE ${WORK}/stderr.txt
               RESULT_VARIABLE status)
+  set(feed "")
+  if(input AND input_piped)
+    set(feed COMMAND ${CMAKE_COMMAND} -E cat ${input})
+  elseif(input)
+    list(APPEND options INPUT_FILE ${WORK}/${input})
+  endif()
   if(ARGC EQUAL 4)
-    execute_process(COMMAND ${EMULATOR} ${RESTORE} "${ARGV2}" "${ARGV3}" ${options})
+    execute_process(${feed} COMMAND ${EMULATOR} ${RESTORE} "${ARGV2}" "${ARGV3}" ${options})
   else()
-    execute_process(COMMAND ${EMULATOR} ${RESTORE} ${ARGN} ${options})
+    execute_process(${feed} COMMAND ${EMULATOR} ${RESTORE} ${ARGN} ${options})
   endif()
   file(READ ${WORK}/stdout.txt stdout)
   # Windows' own programs break the lines they write to a file with "\r\n",
@@ -63,11 +71,14 @@ set(sentinel "a file that stood here before the run\n")
 string(SHA256 sentinel_digest "${sentinel}")
 file(GLOB archives RELATIVE ${WORK}/corpus ${WORK}/corpus/*.zuv)
 list(LENGTH archives archive_count)
-foreach(archive IN LISTS archives)
-  string(REGEX REPLACE "\\.zuv$" "" case ${archive})
-  set(out out/${case}.exe)
-  # Every output path holds a file already: a good run replaces it with the
-  # original bytes, a failed one must leave it as it was.
+
+# Restores `archive` (an operand: a path, or "-") to out/`name`.exe with
+# --force and checks the run against corpus/`case`.expected, or, without
+# one, that it failed. Every output path holds a file already: a good run
+# replaces it with the original bytes, a failed one must leave it as it was.
+# Sets `stdout`, `status` and `output_digest`.
+macro(restore_and_check what case archive name)
+  set(out out/${name}.exe)
   if(EXISTS ${WORK}/corpus/${case}.expected)
     set(expected_status 0)
     file(SHA256 ${WORK}/corpus/${case}.expected expected_digest)
@@ -78,16 +89,19 @@ foreach(archive IN LISTS archives)
     set(expected_end "\nERROR: [^\n]+\n$")
   endif()
   file(WRITE ${WORK}/${out} "${sentinel}")
-  run_restore(stdout status --force corpus/${archive} out/${case})
+  run_restore(stdout status --force ${archive} out/${name})
   file(SHA256 ${WORK}/${out} output_digest)
-
   if(NOT status EQUAL expected_status OR NOT output_digest STREQUAL expected_digest)
-    fail("${case}: exit status ${status}, output ${output_digest}; expected ${expected_status}, ${expected_digest}")
+    fail("${what}: exit status ${status}, output ${output_digest}; expected ${expected_status}, ${expected_digest}")
   endif()
   if(NOT stdout MATCHES "^Saving output to: WORK/${out}\n" OR NOT stdout MATCHES "${expected_end}")
-    fail("${case}: unexpected lines:\n${stdout}")
+    fail("${what}: unexpected lines:\n${stdout}")
   endif()
+endmacro()
 
+foreach(archive IN LISTS archives)
+  string(REGEX REPLACE "\\.zuv$" "" case ${archive})
+  restore_and_check(${case} ${case} corpus/${archive} ${case})
   set(transcript "${stdout}exit status ${status}\noutput ${output_digest}\n")
   file(WRITE ${WORK}/transcripts/${case}.txt "${transcript}")
   if(DEFINED REFERENCE)
@@ -101,6 +115,18 @@ foreach(archive IN LISTS archives)
     endif()
   endif()
 endforeach()
+
+# "-" reads the archive from standard input, redirected from a file or
+# piped, and restores it as a named archive is: every byte as it came (the
+# good archive holds CR, LF and Ctrl+Z bytes, which a text mode would
+# change), and a damaged one leaves the output as it was.
+foreach(input_piped IN ITEMS OFF ON)
+  foreach(case IN ITEMS all_patterns_many_chunks wrong_check_pattern3)
+    set(input corpus/${case}.zuv)
+    restore_and_check("${case} on standard input (piped: ${input_piped})" ${case} - standard_input)
+  endforeach()
+endforeach()
+unset(input)
 
 # Usage and the two path checks, which never reach the decoder. `stdout`
 # must begin with `start`; with WHOLE, it must be just that.

@@ -31,7 +31,7 @@ class NoSink final : public ChunkSink {
   public:
     void take(ByteView /*bytes*/, std::uint64_t /*input_consumed*/) override {}
     void mark() override {}
-    void drop_back_to_mark() override {}
+    void take_back_to_mark() override {}
 };
 
 // A batch's buffer leaves a chunk whose memory the system refuses to the

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "commit_hook.h"
 #include "failed_calls.h"
+#include "run/run_entry.h"
 #include "scratch_dir.h"
 #include "zuv/zuv.h"
 #include "zuv_encoder.h"
@@ -40,16 +40,18 @@ class LateFailuresTest : public ScratchDir {
         test::write_file(dir_ / "a.zuv", test::build_archive(records));
     }
     void TearDown() override {
-        test::set_commit_hook(nullptr);
         test::fail_no_call();
         ScratchDir::TearDown();
     }
 
-    // The run's error text; "" when it restored the file.
-    std::string restore() {
+    // The run's error text; "" when it restored the file. `at_commit` runs
+    // as the output's commit begins.
+    std::string restore(void (*at_commit)() = nullptr) {
+        RunOptions options = options_of({.threads = 2});
+        options.before_commit = at_commit;
         return test::error_text([&] {
-            decompress_zuv(dir_ / "a.zuv", dir_ / "out.exe", [](std::string_view) {},
-                           {.threads = 2});
+            restore_file(
+                dir_ / "a.zuv", dir_ / "out.exe", [](std::string_view) {}, options);
         });
     }
 
@@ -60,7 +62,6 @@ TEST_F(LateFailuresTest, AFailedCloseLeavesTheNameAsItWas) {
     const Bytes old = test::bytes_of("the old file");
     const std::string error =
         "Cannot write '" + test::shown(dir_ / "out.exe") + "': Input/output error";
-    test::set_commit_hook(fail_close_at_commit);
     for (const bool existed : {false, true}) {
         unsigned failed = 0;
         for (failing_close = 1; failing_close <= 8; ++failing_close) {
@@ -68,7 +69,7 @@ TEST_F(LateFailuresTest, AFailedCloseLeavesTheNameAsItWas) {
             if (existed) {
                 test::write_file(dir_ / "out.exe", old);
             }
-            const std::string text = restore();
+            const std::string text = restore(fail_close_at_commit);
             const auto where = ::testing::Message()
                                << (existed ? "replacing, close " : "new, close ") << failing_close;
             if (text.empty()) {

@@ -21,12 +21,12 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "commit_hook.h"
 #include "scratch_dir.h"
 #include "zuv/error.h"
 #include "zuv_encoder.h"
@@ -40,8 +40,13 @@ using test::shown;
 
 constexpr uid_t NOBODY = 65534;
 
+// The destination a run opens at `target`.
+std::unique_ptr<Destination> open(const fs::path& target, const OutputFileOptions& options = {}) {
+    return open_output_file(target, options).destination;
+}
+
 // Writes `bytes` in pieces of several sizes, as a run hands them over.
-void write_in_pieces(OutputFile& out, ByteView bytes) {
+void write_in_pieces(Destination& out, ByteView bytes) {
     std::size_t piece = 1;
     while (!bytes.empty()) {
         const std::size_t n = std::min(piece, bytes.size());
@@ -52,9 +57,9 @@ void write_in_pieces(OutputFile& out, ByteView bytes) {
 }
 
 void write_whole(const fs::path& target, ByteView bytes) {
-    OutputFile out(target);
-    write_in_pieces(out, bytes);
-    out.commit();
+    const std::unique_ptr<Destination> out = open(target);
+    write_in_pieces(*out, bytes);
+    out->commit();
 }
 
 // Replaces `target` with `bytes`; the Error's text, or "" when it worked.
@@ -133,12 +138,12 @@ TEST_F(OutputFileTest, TheTargetChangesOnlyAtCommit) {
     const fs::path target = dir_ / "out.exe";
     make_file(target, old, 0644);
 
-    OutputFile out(target);
-    EXPECT_FALSE(out.writes_directly());
+    OutputFile opened = open_output_file(target);
+    EXPECT_FALSE(opened.direct);
+    Destination& out = *opened.destination;
     write_in_pieces(out, restored);
     out.write(test::code_like_bytes(100, 3));
-    out.truncate(restored.size());  // a decoder takes back what it gave
-    out.truncate(restored.size() + 50);
+    out.take_back_to(restored.size());  // a decoder takes back what it gave
     EXPECT_EQ(out.size(), restored.size());
     // Meanwhile the old file is whole, and no name shows the new one.
     EXPECT_EQ(test::read_file(target), old);
@@ -152,18 +157,12 @@ TEST_F(OutputFileTest, TheTargetChangesOnlyAtCommit) {
 TEST_F(OutputFileTest, ARunThatEndsWithoutCommitLeavesEverythingAsItWas) {
     const Bytes old = test::code_like_bytes(5000, 1);
     make_file(dir_ / "out.exe", old, 0644);
-    {
-        OutputFile out(dir_ / "out.exe");
-        out.write(test::code_like_bytes(70000, 2));
-    }
-    {
-        OutputFile out(dir_ / "new.exe");
-        out.write(test::code_like_bytes(70000, 2));
-    }
+    open(dir_ / "out.exe")->write(test::code_like_bytes(70000, 2));
+    open(dir_ / "new.exe")->write(test::code_like_bytes(70000, 2));
     // Killed part way: the unnamed temporary file goes with the process.
     const int status = run_in_child([&] {
-        OutputFile out(dir_ / "out.exe");
-        out.write(test::code_like_bytes(70000, 2));
+        const std::unique_ptr<Destination> out = open(dir_ / "out.exe");
+        out->write(test::code_like_bytes(70000, 2));
         std::raise(SIGKILL);
     });
     EXPECT_TRUE(WIFSIGNALED(status));
@@ -192,18 +191,18 @@ TEST_F(OutputFileTest, WithoutProcTheTemporaryFileIsNamedAndPrivate) {
             return found;
         };
         {
-            OutputFile dropped(dir_ / "out.exe");
+            const std::unique_ptr<Destination> dropped = open(dir_ / "out.exe");
             if (temporary_names().size() != 1) {
                 throw Error(ErrorKind::internal, "no named temporary file");
             }
         }
-        OutputFile out(dir_ / "out.exe");
-        out.write(test::code_like_bytes(70000, 2));
+        const std::unique_ptr<Destination> out = open(dir_ / "out.exe");
+        out->write(test::code_like_bytes(70000, 2));
         const std::vector<std::string> temporary = temporary_names();
         if (temporary.size() != 1 || (status_of(dir_ / temporary[0]).st_mode & 0777) != 0600) {
             throw Error(ErrorKind::internal, "the temporary file is not the one private file");
         }
-        out.commit();
+        out->commit();
         write_whole(dir_ / "new.exe", test::code_like_bytes(10, 3));
     });
     if (error.starts_with("skip: ")) {
@@ -320,7 +319,8 @@ TEST_F(OutputFileTest, ARunningProgramIsReplaced) {
 }
 
 // What another user who may write the output's folder does at the moment
-// of commit: set by a test, made by the commit hook (which carries no state).
+// of commit: set by a test, made at the commit's hook (which carries no
+// state).
 std::function<void()>& hostile_move() {
     static std::function<void()> move;
     return move;
@@ -399,16 +399,14 @@ TEST_F(OutputFileTest, ANameSwappedDuringTheRunSteersNothing) {
 
         hostile_move() = c.move;
         const std::string error = test::error_text([&] {
-            OutputFile out(target);
+            const std::unique_ptr<Destination> out = open(
+                target, {.before_commit = c.when == When::at_commit ? make_hostile_move : nullptr});
             if (c.when == When::before_writing) {
                 make_hostile_move();
-            } else {
-                test::set_commit_hook(make_hostile_move);
             }
-            write_in_pieces(out, restored);
-            out.commit();
+            write_in_pieces(*out, restored);
+            out->commit();
         });
-        test::set_commit_hook(nullptr);
 
         EXPECT_EQ(error, c.lands_in == nullptr
                              ? cannot_write(target, "the file at this path changed during the run")
@@ -428,8 +426,9 @@ TEST_F(OutputFileTest, ANameSwappedDuringTheRunSteersNothing) {
     }
 }
 
-// Every failure waits for commit: writes do not throw, and nothing is made.
-TEST_F(OutputFileTest, FailuresWaitForCommitAndChangeNothing) {
+// A target that cannot be written is refused as it is opened, and nothing
+// is made (a run reports it at its commit, behind the archive's failures).
+TEST_F(OutputFileTest, ATargetThatCannotBeOpenedIsRefusedAndChangesNothing) {
     fs::create_directory(dir_ / "folder");
     test::write_file(dir_ / "plain.txt", test::code_like_bytes(10, 1));
     fs::create_symlink("folder", dir_ / "to-folder.exe");
@@ -448,34 +447,31 @@ TEST_F(OutputFileTest, FailuresWaitForCommitAndChangeNothing) {
     const std::vector<std::string> before = names();
     for (const auto& c : cases) {
         const fs::path target = dir_ / c.path;
-        OutputFile out(target);
-        EXPECT_NO_THROW(write_in_pieces(out, test::code_like_bytes(70000, 2)));
-        EXPECT_NO_THROW(out.truncate(10));
-        EXPECT_EQ(test::error_text([&] { out.commit(); }), cannot_write(target, c.reason));
+        EXPECT_EQ(test::error_text([&] { open(target); }), cannot_write(target, c.reason));
     }
     EXPECT_EQ(names(), before);
     EXPECT_TRUE(fs::is_empty(dir_ / "folder"));
 }
 
-// A disk that fills up (a file size limit here): the first failure is the
-// one reported, and later writes, even ones that would fit, are dropped.
-TEST_F(OutputFileTest, TheFirstWriteFailureIsTheOneReported) {
+// A disk that fills up (a file size limit here): the write that does not
+// fit fails at once, and the old file stays.
+TEST_F(OutputFileTest, AWriteThatDoesNotFitFailsAtOnce) {
     const Bytes old = test::code_like_bytes(1000, 1);
     make_file(dir_ / "out.exe", old, 0644);
     const std::string error = error_in_child(Identity::root, [&] {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{4096, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &limit);
-        OutputFile out(dir_ / "out.exe");
-        out.write(test::code_like_bytes(3000, 2));
-        out.write(test::code_like_bytes(3000, 3));
-        limit.rlim_cur = RLIM_INFINITY;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        out.write(test::code_like_bytes(3000, 4));
-        if (out.size() != 9000) {
-            throw Error(ErrorKind::internal, "size() counts only the bytes kept");
+        const std::unique_ptr<Destination> out = open(dir_ / "out.exe");
+        out->write(test::code_like_bytes(3000, 2));
+        try {
+            out->write(test::code_like_bytes(3000, 3));
+        } catch (const Error&) {
+            limit.rlim_cur = RLIM_INFINITY;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            throw;
         }
-        out.commit();
+        throw Error(ErrorKind::internal, "the write past the limit succeeded");
     });
     EXPECT_EQ(error, cannot_write(dir_ / "out.exe", "File too large"));
     EXPECT_EQ(test::read_file(dir_ / "out.exe"), old);
@@ -487,12 +483,12 @@ TEST_F(OutputFileTest, AFifoIsWrittenStraightIntoOnceSomeoneReads) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const Bytes restored = test::code_like_bytes(3 << 20, 2);
 
-    OutputFile out(fifo);  // opens nothing yet: no reader is needed so far
-    EXPECT_TRUE(out.writes_directly());
+    OutputFile out = open_output_file(fifo);  // opens nothing yet: no reader is needed so far
+    EXPECT_TRUE(out.direct);
     Bytes received;
     std::thread reader([&] { received = test::read_file(fifo); });
-    write_in_pieces(out, restored);
-    out.commit();
+    write_in_pieces(*out.destination, restored);
+    out.destination->commit();
     reader.join();
     EXPECT_EQ(received, restored);
 }
@@ -500,9 +496,11 @@ TEST_F(OutputFileTest, AFifoIsWrittenStraightIntoOnceSomeoneReads) {
 TEST_F(OutputFileTest, AFifoNobodyReadsFailsInsteadOfWaitingForever) {
     const fs::path fifo = dir_ / "pipe.exe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    OutputFile out(fifo);
-    out.write(test::code_like_bytes(10, 1));
-    EXPECT_EQ(test::error_text([&] { out.commit(); }),
+    const std::unique_ptr<Destination> out = open(fifo);
+    EXPECT_EQ(test::error_text([&] {
+                  out->write(test::code_like_bytes(10, 1));
+                  out->commit();
+              }),
               cannot_write(fifo, "no program reads from the pipe"));
 }
 
@@ -510,25 +508,31 @@ TEST_F(OutputFileTest, AReaderThatLeavesIsABrokenPipeNotTheEndOfTheProgram) {
     const fs::path fifo = dir_ / "pipe.exe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::thread reader([&] { ::close(::open(fifo.c_str(), O_RDONLY)); });
-    OutputFile out(fifo);
-    out.write(test::code_like_bytes(1 << 20, 1));  // more than the pipe holds
+    const std::unique_ptr<Destination> out = open(fifo);
+    std::string error = test::error_text([&] {
+        out->write(test::code_like_bytes(1 << 20, 1));  // more than the pipe holds
+    });
     reader.join();
-    out.write(test::code_like_bytes(10, 2));
-    EXPECT_EQ(test::error_text([&] { out.commit(); }), cannot_write(fifo, "Broken pipe"));
+    if (error.empty()) {
+        error = test::error_text([&] {
+            out->write(test::code_like_bytes(10, 2));
+            out->commit();
+        });
+    }
+    EXPECT_EQ(error, cannot_write(fifo, "Broken pipe"));
 }
 
 TEST_F(OutputFileTest, ADeviceIsWrittenStraightInto) {
-    OutputFile out("/dev/null");
-    EXPECT_TRUE(out.writes_directly());
-    write_in_pieces(out, test::code_like_bytes(1 << 20, 1));
-    EXPECT_NO_THROW(out.commit());
+    OutputFile out = open_output_file("/dev/null");
+    EXPECT_TRUE(out.direct);
+    write_in_pieces(*out.destination, test::code_like_bytes(1 << 20, 1));
+    EXPECT_NO_THROW(out.destination->commit());
     EXPECT_EQ(status_of("/dev/null").st_mode & S_IFMT, static_cast<mode_t>(S_IFCHR));
 
     // Bytes written into a device cannot be taken back: the run hears of it.
-    OutputFile taken_back("/dev/null");
-    taken_back.write(test::code_like_bytes(100, 3));
-    taken_back.truncate(10);
-    EXPECT_EQ(test::error_text([&] { taken_back.commit(); }),
+    const std::unique_ptr<Destination> taken_back = open("/dev/null");
+    taken_back->write(test::code_like_bytes(100, 3));
+    EXPECT_EQ(test::error_text([&] { taken_back->take_back_to(10); }),
               cannot_write("/dev/null", "Invalid argument"));
 }
 
@@ -593,10 +597,10 @@ TEST_F(OutputFileTest, ALinkThroughProcToAPipeWritesThePipe) {
         }
     });
     {
-        OutputFile out(target);
-        EXPECT_TRUE(out.writes_directly());
-        write_in_pieces(out, restored);
-        EXPECT_EQ(test::error_text([&] { out.commit(); }), "");
+        OutputFile out = open_output_file(target);
+        EXPECT_TRUE(out.direct);
+        write_in_pieces(*out.destination, restored);
+        EXPECT_EQ(test::error_text([&] { out.destination->commit(); }), "");
     }
     ::close(ends[1]);
     reader.join();
@@ -653,9 +657,9 @@ TEST_F(OutputFileTest, ACancelEndsAWaitForAPipesReader) {
         const auto start = std::chrono::steady_clock::now();
         std::string error;
         try {
-            OutputFile out(fifo, &cancel);
-            out.write(test::code_like_bytes(4 << 20, 1));  // more than a pipe holds
-            out.commit();
+            const std::unique_ptr<Destination> out = open(fifo, {.cancel = &cancel});
+            out->write(test::code_like_bytes(4 << 20, 1));  // more than a pipe holds
+            out->commit();
         } catch (const CancelledError&) {
             error = "cancelled";  // as a cancel, not only with its text
         } catch (const Error& e) {

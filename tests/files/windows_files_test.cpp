@@ -10,10 +10,10 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "commit_hook.h"
 #include "files/input_file.h"
 #include "files/output_file.h"
 #include "scratch_dir.h"
@@ -33,15 +33,15 @@ Bytes some_bytes(std::size_t size, std::uint8_t seed) {
     return bytes;
 }
 
-void write_whole(const fs::path& target, ByteView bytes) {
-    OutputFile out(target);
-    out.write(bytes.first(bytes.size() / 3));
-    out.write(bytes.subspan(bytes.size() / 3));
-    out.commit();
+void write_whole(const fs::path& target, ByteView bytes, const OutputFileOptions& options = {}) {
+    const std::unique_ptr<Destination> out = open_output_file(target, options).destination;
+    out->write(bytes.first(bytes.size() / 3));
+    out->write(bytes.subspan(bytes.size() / 3));
+    out->commit();
 }
 
-std::string replace(const fs::path& target, ByteView bytes) {
-    return test::error_text([&] { write_whole(target, bytes); });
+std::string replace(const fs::path& target, ByteView bytes, const OutputFileOptions& options = {}) {
+    return test::error_text([&] { write_whole(target, bytes, options); });
 }
 
 std::string cannot_write(const fs::path& path, const std::string& reason) {
@@ -80,10 +80,10 @@ TEST_F(WindowsFiles, NamesOfAnyLettersAndLengthAreReplacedInPlace) {
 }
 
 TEST_F(WindowsFiles, NulIsWrittenDirectly) {
-    OutputFile out("NUL");
-    EXPECT_TRUE(out.writes_directly());
-    out.write(some_bytes(1 << 20, 1));
-    EXPECT_NO_THROW(out.commit());
+    const OutputFile out = open_output_file("NUL");
+    EXPECT_TRUE(out.direct);
+    out.destination->write(some_bytes(1 << 20, 1));
+    EXPECT_NO_THROW(out.destination->commit());
 }
 
 TEST_F(WindowsFiles, FoldersAndReadOnlyFilesAreRefused) {
@@ -126,7 +126,7 @@ TEST_F(WindowsFiles, AnArchiveHeldByAnotherProgramIsNamedAsTheOutputIs) {
 }
 
 // What another program does at the moment of commit: set by a test, made
-// by the commit hook (which carries no state).
+// at the commit's hook (which carries no state).
 std::function<void()>& move_at_commit() {
     static std::function<void()> move;
     return move;
@@ -172,9 +172,8 @@ TEST_F(WindowsFiles, ANameSwappedAtCommitIsRefusedAndTheFolderStaysPut) {
         fs::create_directory(sub);
         test::write_file(sub / "out.exe", some_bytes(100, 1));
         move_at_commit() = c.move;
-        test::set_commit_hook(make_move_at_commit);
-        const std::string error = replace(sub / c.target, some_bytes(70000, 2));
-        test::set_commit_hook(nullptr);
+        const std::string error =
+            replace(sub / c.target, some_bytes(70000, 2), {.before_commit = make_move_at_commit});
         EXPECT_EQ(error, c.error.empty() ? "" : cannot_write(sub / c.target, c.error));
         EXPECT_EQ(test::read_file(sub / c.target),
                   c.error.empty() ? some_bytes(70000, 2) : some_bytes(10, 7));
@@ -186,8 +185,8 @@ TEST_F(WindowsFiles, ANameSwappedAtCommitIsRefusedAndTheFolderStaysPut) {
 // The temporary file goes with the process, however it ends.
 TEST_F(WindowsFiles, AKilledRunLeavesNoTemporaryFile) {
     const auto killed_while_writing = [&] {
-        OutputFile out(dir_ / "out.exe");
-        out.write(some_bytes(70000, 2));
+        const std::unique_ptr<Destination> out = open_output_file(dir_ / "out.exe").destination;
+        out->write(some_bytes(70000, 2));
         ::TerminateProcess(::GetCurrentProcess(), 3);
     };
     EXPECT_EXIT(killed_while_writing(), ::testing::ExitedWithCode(3), "");
@@ -229,10 +228,7 @@ TEST_F(WindowsFiles, TheZoneOfOriginGoesWithTheRestoredFile) {
     // output's mark stands beside it so, and nothing else.
     const bool streams = names() == std::vector<std::string>{"a.zuv"};
 
-    OutputFile out(dir_ / "out.exe");
-    out.copy_zone_from(dir_ / "a.zuv");
-    out.write(some_bytes(10, 2));
-    out.commit();
+    write_whole(dir_ / "out.exe", some_bytes(10, 2), {.zone_from = dir_ / "a.zuv"});
     const Bytes carried = test::read_file(dir_ / "out.exe:Zone.Identifier");
     EXPECT_EQ(std::string(carried.begin(), carried.end()), zone);
     const std::vector<std::string> with_streams{"a.zuv", "out.exe"};

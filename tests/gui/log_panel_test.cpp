@@ -41,10 +41,12 @@ class Listener {
 
     // Every event about the panel or its parts (the scroll bars).
     int events = 0;
-    // Whether every insert told text that stands at its place in the panel,
-    // each beyond the one before.
+    // Whether every insert told text that stands at its place in the text
+    // screen readers are shown, each beyond the one before.
     bool true_to_text = true;
-    qsizetype told_to = 0;
+    // Whether every caret told stood where the text interface says it is.
+    bool true_to_caret = true;
+    qsizetype told_to = 0;  // in the whole log
     qsizetype largest_insert = 0;
     QString last_insert;
 
@@ -61,17 +63,22 @@ class Listener {
             return;
         }
         ++events;
+        QAccessibleTextInterface* shown =
+            QAccessible::queryAccessibleInterface(&panel_)->textInterface();
         if (event.type() == QAccessible::TextInserted) {
             const auto& inserted = static_cast<const QAccessibleTextInsertEvent&>(event);
             const QString text = inserted.textInserted();
-            const LogLines& lines = panel_.lines();
-            const qsizetype at = inserted.changePosition();
-            true_to_text =
-                true_to_text && at >= told_to &&
-                lines.text(lines.position_of(at), lines.position_of(at + text.size())) == text;
-            told_to = at + text.size();
+            const int at = inserted.changePosition();
+            true_to_text = true_to_text && panel_.exposed_start() + at >= told_to &&
+                           shown->text(at, at + static_cast<int>(text.size())) == text;
+            told_to = panel_.exposed_start() + at + text.size();
             largest_insert = std::max(largest_insert, text.size());
             last_insert = text;
+        }
+        if (event.type() == QAccessible::TextCaretMoved) {
+            const int at = static_cast<const QAccessibleTextCursorEvent&>(event).cursorPosition();
+            true_to_caret =
+                true_to_caret && at == shown->cursorPosition() && at <= shown->characterCount();
         }
     }
 
@@ -274,6 +281,54 @@ class LogPanelTest : public QObject {
         }
     }
 
+    // A day of runs holds more text than an int offset reaches: screen
+    // readers are shown its tail, so the end of every run stays within
+    // reach, and every event and answer agrees with the offsets it gives.
+    void every_run_of_a_long_session_stays_within_reach() {
+        constexpr qsizetype MOST = 50'000;  // a run's lines are a little more
+        LogPanel log(nullptr, MOST);
+        log.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        Listener listener(log);
+        QAccessibleTextInterface* text =
+            QAccessible::queryAccessibleInterface(&log)->textInterface();
+        for (int run = 0; run < 20; ++run) {
+            for (int i = 0; i < 2000; ++i) {
+                log.write(QStringLiteral("Chunk pattern %1, size %2").arg(i % 8).arg(i));
+                if (i % 100 == 0) {
+                    QCoreApplication::processEvents();
+                }
+            }
+            const QString outcome = QStringLiteral("SUCCESS! Saved to: run%1.exe").arg(run);
+            log.write(outcome);
+            const int count = text->characterCount();
+            QVERIFY(count <= MOST);
+            QCOMPARE(text->text(0, count), log.text().right(count));
+            int start = -1;
+            int end = -1;
+            QCOMPARE(text->textAtOffset(count - 1, QAccessible::LineBoundary, &start, &end),
+                     outcome);
+            QCOMPARE(end, count);
+            QCOMPARE(text->cursorPosition(), count);
+        }
+        QVERIFY(log.exposed_start() > 0);
+        if (bridges_hear()) {
+            QVERIFY(listener.true_to_text);
+            QVERIFY(listener.true_to_caret);
+            QCOMPARE(listener.told_to, log.lines().length());
+        }
+        // The shown text starts with a whole line, where a reader's caret
+        // lands in the log.
+        text->setCursorPosition(0);
+        QCOMPARE(log.lines().offset_of(log.caret()), log.exposed_start());
+        QCOMPARE(log.caret().column, 0);
+        int start = -1;
+        int end = -1;
+        QCOMPARE(text->textAtOffset(0, QAccessible::LineBoundary, &start, &end),
+                 log.line(log.caret().line));
+        QCOMPARE(start, 0);
+    }
+
     // After a run the caret is at the end, where the view is: the arrows move
     // from there, and a screen reader finds it there. A selection stays.
     void the_caret_follows_the_end_unless_text_is_selected() {
@@ -301,6 +356,23 @@ class LogPanelTest : public QObject {
         log.write(QStringLiteral("Saving output to: c.exe"));
         QCOMPARE(log.selected_text(), selected);
         QCOMPARE(log.caret(), caret);
+    }
+
+    // A double-click selects the word under the pointer, as in any text area.
+    void a_double_click_selects_a_word() {
+        LogPanel log;
+        log.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        log.write(QStringLiteral("Chunk pattern 3, size 4096\nSUCCESS! Saved to:"));
+        const std::vector<std::pair<LogPosition, QString>> cases{
+            {{0, 8}, QStringLiteral("pattern")},
+            {{0, 24}, QStringLiteral("4096")},
+            {{1, 0}, QStringLiteral("SUCCESS")},
+        };
+        for (const auto& [at, word] : cases) {
+            QTest::mouseDClick(log.viewport(), Qt::LeftButton, {}, log.character_rect(at).center());
+            QCOMPARE(log.selected_text(), word);
+        }
     }
 
     // The outcome's colours reach WCAG AA contrast on the panel's background

@@ -2,10 +2,15 @@
 // decoder's threads, the log's queue, the log panel's blocks of text): the
 // run restores the file or fails with the memory error and keeps the old
 // one, nothing is left beside it, and the window goes on to the next run.
+// And refused as the log panel unpacks an old block of its text to paint
+// it, move in it or read it to a screen reader: the panel goes on.
+#include <QAccessible>
 #include <QDir>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "log_panel.h"
 #include "refused_allocation.h"
 #include "window_driver.h"
 
@@ -67,6 +72,49 @@ class MemoryRefusalTest : public QObject {
         QVERIFY(window.run(archive, out));
         QCOMPARE(read_file(out), plain);
         QCOMPARE(window.log->line(window.log->lines().count() - 1), out);
+    }
+
+    void an_old_block_refused_memory_leaves_the_panel_going() {
+        LogPanel log;
+        log.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        // Some dozen packed blocks: more than the panel keeps unpacked.
+        for (int i = 0; i < 120'000; ++i) {
+            log.write(QStringLiteral("Chunk pattern %1, size %2").arg(i % 8).arg(i));
+        }
+        const QString first = QStringLiteral("Chunk pattern 0, size 0");
+        QAccessibleTextInterface* text =
+            QAccessible::queryAccessibleInterface(&log)->textInterface();
+        const qsizetype last = log.lines().count() - 1;
+        unsigned placeholders = 0;
+        for (std::uint64_t refused = 1; refused <= 6; ++refused) {
+            // Lines far from the first, so that its block is packed again.
+            for (qsizetype step = 1; step <= 8; ++step) {
+                static_cast<void>(log.line(last - step * 10'000));
+            }
+            test::refuse_large_allocation(refused);
+            const QString shown = log.line(0);
+            log.verticalScrollBar()->setValue(0);
+            log.viewport()->repaint();
+            int start = 0;
+            int end = 0;
+            static_cast<void>(text->textAtOffset(3, QAccessible::LineBoundary, &start, &end));
+            static_cast<void>(text->text(0, 100));
+            text->setCursorPosition(5);
+            log.setFocus();
+            QTest::keyClick(&log, Qt::Key_Right, Qt::ShiftModifier);
+            log.copy();
+            test::refuse_large_allocation(0);
+            QVERIFY(!shown.isEmpty());
+            placeholders += shown == first ? 0 : 1;
+            QCOMPARE(log.line(0), first);
+        }
+        QCOMPARE_GT(placeholders, 0U);
+        // Unpacked again, every answer is whole.
+        text->setCursorPosition(0);
+        int start = -1;
+        int end = -1;
+        QCOMPARE(text->textAtOffset(0, QAccessible::LineBoundary, &start, &end), first);
     }
 };
 

@@ -75,21 +75,24 @@ class RestoreHereTest : public QObject {
         QTest::newRow("an archive")
             << QStringList{program, "C:\\in\\a.zuv"} << show_archive << "C:\\in\\a.zuv";
         QTest::newRow("an archive, then more")
-            << QStringList{program, "a.zuv", "b"} << show_archive << "a.zuv";
+            << QStringList{program, "a.zuv", "b"} << misuse << "";
         QTest::newRow("an empty archive") << QStringList{program, ""} << nothing << "";
         QTest::newRow("restore here") << QStringList{program, "--restore-here", "C:\\in\\a.zuv"}
                                       << restore_here << "C:\\in\\a.zuv";
         QTest::newRow("restore here, then more")
-            << QStringList{program, "--restore-here", "a.zuv", "b.zuv"} << restore_here << "a.zuv";
+            << QStringList{program, "--restore-here", "a.zuv", "b.zuv"} << misuse << "";
         QTest::newRow("restore here alone")
-            << QStringList{program, "--restore-here"} << nothing << "";
+            << QStringList{program, "--restore-here"} << misuse << "";
         QTest::newRow("restore here, empty archive")
-            << QStringList{program, "--restore-here", ""} << nothing << "";
+            << QStringList{program, "--restore-here", ""} << misuse << "";
         QTest::newRow("restore here after an archive")
-            << QStringList{program, "a.zuv", "--restore-here"} << show_archive << "a.zuv";
+            << QStringList{program, "a.zuv", "--restore-here"} << misuse << "";
         QTest::newRow("help") << QStringList{program, "--help"} << help << "";
         QTest::newRow("help after nothing else") << QStringList{program, "-h"} << help << "";
         QTest::newRow("version") << QStringList{program, "--version"} << version << "";
+        QTest::newRow("version, as the console asks it")
+            << QStringList{program, "-V"} << version << "";
+        QTest::newRow("version, as Qt asked it") << QStringList{program, "-v"} << version << "";
         QTest::newRow("an unknown option")
             << QStringList{program, "--bogus", "a.zuv"} << misuse << "";
         QTest::newRow("-- before an archive that looks like an option")
@@ -103,6 +106,8 @@ class RestoreHereTest : public QObject {
         const StartRequest start = read_command_line(parser, arguments);
         QCOMPARE(static_cast<int>(start.action), action);
         QCOMPARE(start.archive, archive);
+        // A misuse says what is wrong; nothing else has a problem.
+        QCOMPARE(start.problem.isEmpty(), action != static_cast<int>(StartRequest::Action::misuse));
     }
 
     // The output goes beside the archive, named after it; nothing is asked

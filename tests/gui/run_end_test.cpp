@@ -4,7 +4,6 @@
 // another run.
 #include <QGuiApplication>
 #include <QMouseEvent>
-#include <QStyleHints>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -53,12 +52,6 @@ class HeldAtEnd {
     };
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
-
-// Past the double-click interval of the press that started the run, within
-// which a second press is a habit and not a cancel.
-void wait_double_click_interval() {
-    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
-}
 
 // A click as the system delivers it: queued behind whatever came before.
 void post_click(QWidget* button) {
@@ -213,10 +206,7 @@ class RunEndTest : public QObject {
         QCOMPARE(w.log_text(),
                  HELD_LINES + "\nDecompression complete!\n" + SUCCESS + full_path("b.exe"));
 
-        // The note stays until the next press.
-        QVERIFY(note->isVisible());
-        held.release();
-        QVERIFY(w.run("a.zuv", "b"));
+        // The run's closing line takes over from the note.
         QVERIFY(!note->isVisible());
     }
 

@@ -154,6 +154,33 @@ class RunTest : public QObject {
         QVERIFY(w.log_text().endsWith("\n" + CANCELLED));
     }
 
+    // A double press on a run that is refused (no output chosen) says so
+    // once: the second press is the same habit as for a run that starts.
+    void a_refused_double_press_says_so_once_data() {
+        a_double_press_does_not_cancel_the_run_it_started_data();
+    }
+    void a_refused_double_press_says_so_once() {
+        QFETCH(bool, by_space);
+        HeldRun held;
+        Window w(held.decompress());
+        QVERIFY(w.ready());
+        w.type_paths(QStringLiteral("a.zuv"), QString());
+        for (int press = 0; press < 2; ++press) {
+            if (by_space) {
+                QTest::keyClick(w.decompress_button, Qt::Key_Space);
+            } else {
+                QTest::mouseClick(w.decompress_button, Qt::LeftButton);
+            }
+        }
+        QCOMPARE(w.log_text(), QStringLiteral("ERROR: Please choose an output file."));
+        QVERIFY(!held.started());
+        // A press after the double-click interval is a new try.
+        wait_double_click_interval();
+        QTest::mouseClick(w.decompress_button, Qt::LeftButton);
+        QCOMPARE(w.log_text(), QStringLiteral("ERROR: Please choose an output file.\n"
+                                              "ERROR: Please choose an output file."));
+    }
+
     // The real decoder, handed a run that is cancelled before it begins:
     // the file already at the output path stays as it was.
     void cancelled_real_run_leaves_the_output_alone() {

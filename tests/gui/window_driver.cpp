@@ -33,6 +33,10 @@ void type_into(QWidget* input, const QString& text) {
     }
 }
 
+void wait_double_click_interval() {
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+}
+
 QString shown_text(const QLabel& label) { return QString(label.text()).remove(QLatin1Char('&')); }
 
 OldOutput::OldOutput() {

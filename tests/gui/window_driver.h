@@ -32,6 +32,10 @@ Bytes read_file(const QString& path);
 // beyond ASCII delivers them.
 void type_into(QWidget* input, const QString& text);
 
+// Past the double-click interval of the press that started the run, within
+// which a second press is a habit and not a cancel.
+void wait_double_click_interval();
+
 // A label's text as shown: the mnemonic marker is drawn as an underline.
 QString shown_text(const QLabel& label);
 

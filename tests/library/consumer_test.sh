@@ -2,15 +2,17 @@
 # Another project builds against the decoder and restores an archive with
 # it, three ways: find_package(zuv) and pkg-config against the installed
 # tree, and add_subdirectory of the source, which must install and package
-# nothing of this project's.
+# nothing of this project's. With --installed, only the first two, against
+# a tree installed already (the -dev package's, unpacked).
 #
 #   consumer_test.sh SOURCE_DIR BUILD_DIR VERSION SAMPLE_MAKER
+#   consumer_test.sh --installed PREFIX VERSION SAMPLE_MAKER
 #
 # CXX, CXXFLAGS and LDFLAGS are the consumer's compiler and flags, as CMake
 # reads them too.
 set -euo pipefail
 source_dir=$1
-build=$2
+tree=$2
 version=$3
 sample_maker=$4
 consumer=$(dirname "$(realpath "$0")")/consumer
@@ -33,8 +35,12 @@ restores() {
   echo "$how: restored"
 }
 
-prefix=$scratch/prefix
-cmake --install "$build" --prefix "$prefix" >/dev/null
+if [[ $source_dir == --installed ]]; then
+  prefix=$(realpath "$tree")
+else
+  prefix=$scratch/prefix
+  cmake --install "$tree" --prefix "$prefix" >/dev/null
+fi
 
 cmake -S "$consumer" -B "$scratch/find_package" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix" -DZUV_EXPECTED_VERSION="$version" >/dev/null
@@ -51,6 +57,7 @@ read -ra ldflags <<<"${LDFLAGS:-}"
 "${CXX:-c++}" -std=c++17 -O1 "${cxxflags[@]}" "$consumer/restore.cpp" -o "$scratch/pkg_config_consumer" \
   "${ldflags[@]}" "${flags[@]}"
 restores "$scratch/pkg_config_consumer" pkg-config
+[[ $source_dir != --installed ]] || exit 0
 
 cmake -S "$consumer" -B "$scratch/subdirectory" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DZUV_SOURCE_DIR="$source_dir" >/dev/null

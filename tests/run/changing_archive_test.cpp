@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "files/input_file.h"
+#include "run/device_passes.h"
+#include "run/memory_destination.h"
 #include "run/restore.h"
 #include "scratch_dir.h"
 #include "zuv_encoder.h"
@@ -57,7 +59,7 @@ TEST(ChangingArchive, APayloadChangedAfterItsRecordWasCutFailsTheRun) {
             };
             std::string error;
             try {
-                MemorySink sink(restored);
+                MemoryDestination sink(restored);
                 restore_archive(input, sink, log, {.threads = threads, .window = WINDOW});
             } catch (const Error& e) {
                 error = e.what();
@@ -71,10 +73,11 @@ TEST(ChangingArchive, APayloadChangedAfterItsRecordWasCutFailsTheRun) {
     }
 }
 
-// A device or pipe is written by a second run after a first one checked
-// every chunk. Between the two the archive may change, even into another
-// valid archive: the second run writes only blocks the first one checked.
-TEST(ChangingArchive, TheWritingRunOfADeviceWritesOnlyWhatTheCheckingRunChecked) {
+// A device or pipe is written by a writing pass after a checking pass
+// checked every chunk. Between the two the archive may change, even into
+// another valid archive: the writing pass writes only blocks the checking
+// pass checked.
+TEST(ChangingArchive, TheWritingPassOfADeviceWritesOnlyWhatTheCheckingPassChecked) {
     const Bytes a = test::code_like_bytes(3 << 20, 3);
     const Bytes b = test::code_like_bytes(3 << 20, 4);
     std::vector<test::Record> records;
@@ -86,32 +89,36 @@ TEST(ChangingArchive, TheWritingRunOfADeviceWritesOnlyWhatTheCheckingRunChecked)
     for (const unsigned threads : {1U, 2U}) {
         const RunOptions options{.threads = threads, .window = WINDOW};
         CheckedOutput checked;
-        LearningSink learning(checked);
+        CheckingPass learning(checked);
         restore_archive(
             input, learning, [](std::string_view) {}, options);
+        learning.commit();
         EXPECT_EQ(checked.size, a.size());
 
         Bytes written;
-        MemorySink memory(written);
-        FollowingSink following(checked, memory);
+        MemoryDestination memory(written);
+        WritingPass following(checked, memory);
         restore_archive(
             input, following, [](std::string_view) {}, options);
+        following.commit();
         EXPECT_EQ(written, a);
     }
 
     // The ninth chunk (in the third block of a MiB) becomes another valid
     // chunk of the same size.
     CheckedOutput checked;
-    LearningSink learning(checked);
+    CheckingPass learning(checked);
     restore_archive(input, learning, [](std::string_view) {}, {.window = WINDOW});
+    learning.commit();
     records[8] = chunk(0, ByteView(b).subspan(0, 256 << 10));
     const Bytes changed = build_archive(records);
     std::copy(changed.begin(), changed.end(), archive.begin());
     Bytes written;
-    MemorySink memory(written);
-    FollowingSink following(checked, memory);
+    MemoryDestination memory(written);
+    WritingPass following(checked, memory);
     try {
         restore_archive(input, following, [](std::string_view) {}, {.window = WINDOW});
+        following.commit();
         ADD_FAILURE() << "the changed archive was written";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "The archive changed while it was restored");
@@ -146,7 +153,7 @@ TEST_F(ChangingArchiveFile, ACutShortDuringTheRunFailsWithTheReadError) {
             std::string error;
             Bytes restored;
             try {
-                MemorySink sink(restored);
+                MemoryDestination sink(restored);
                 restore_archive(input, sink, log, {.threads = threads, .window = WINDOW});
             } catch (const Error& e) {
                 error = e.what();

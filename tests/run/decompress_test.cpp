@@ -168,6 +168,12 @@ TEST_F(Decompress, PlatformFailuresNameThePathAndTheReason) {
               "Cannot write '" + folder + "': Is a directory");
     EXPECT_TRUE(fs::is_directory(dir_ / "folder.exe"));
 
+    // The archive's own failure is reported ahead of the output's.
+    test::Record bad = chunk(0, PLAIN);
+    bad.hash[0] ^= 1;
+    write_file(dir_ / "a.zuv", build_archive({bad}));
+    EXPECT_EQ(run(dir_ / "a.zuv", dir_ / "no" / "out.exe"), "Chunk hash mismatch");
+
     // An input that never ends is refused before it fills the memory.
     try {
         const InputFile endless("/dev/zero", {.memory_limit = std::size_t{1} << 20});

@@ -2,15 +2,22 @@
 // before it writes a byte there, and then writes exactly what it checked:
 // no bytes a decoder later takes back, and none of an archive that changed
 // after it was checked.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "run/device_passes.h"
+#include "run/memory_destination.h"
 #include "run/restore.h"
 #include "scratch_dir.h"
+#include "zuv/standard_output.h"
 #include "zuv/zuv.h"
 #include "zuv_encoder.h"
 
@@ -35,6 +42,22 @@ class DirectOutput : public ScratchDir {
             test::error_text([&] { decompress_zuv(dir_ / "a.zuv", fifo, log); });
         reader.join();
         return {error, received};
+    }
+
+    // Restores the archive to standard output, `file` put in its place,
+    // with no log sink; returns the error text ("" on success).
+    std::string restore_to_standard_output(const fs::path& file) {
+        std::cout.flush();
+        std::fflush(stdout);
+        const int kept = ::dup(STDOUT_FILENO);
+        const int opened = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(opened, STDOUT_FILENO);
+        ::close(opened);
+        const std::string error =
+            test::error_text([&] { decompress_zuv_to_standard_output(dir_ / "a.zuv", {}); });
+        ::dup2(kept, STDOUT_FILENO);
+        ::close(kept);
+        return error;
     }
 };
 
@@ -75,14 +98,17 @@ TEST_F(DirectOutput, ADeviceOrFifoGetsTheChunkAsCheckedAndNothingMore) {
     EXPECT_EQ(error, "");
     EXPECT_EQ(received.size(), first.size());
     EXPECT_EQ(received, first);
+    EXPECT_EQ(restore_to_standard_output(dir_ / "stdout"), "");
+    EXPECT_EQ(test::read_file(dir_ / "stdout"), first);
 }
 
-// Which chunks stream is not always the same in the two runs: a worker that
-// finds no memory for an LZMA dictionary leaves its chunk to the committing
-// thread, which streams it. Here the checking run decodes the chunk in a
-// batch and the writing run streams it, through windows of two sizes; the
-// bytes of the stream that fails must still never reach the output.
-TEST_F(DirectOutput, AChunkOnlyTheWritingRunStreamsIsCutAsTheCheckingRunCutIt) {
+// Which chunks stream is not always the same in the two passes: a worker
+// that finds no memory for an LZMA dictionary leaves its chunk to the
+// committing thread, which streams it. Here the checking pass decodes the
+// chunk in a batch and the writing pass streams it, through windows of two
+// sizes; the bytes of the stream that fails must still never reach the
+// output.
+TEST_F(DirectOutput, AChunkOnlyTheWritingPassStreamsEndsWhereTheCheckingPassFoundItsEnd) {
     const Bytes first = test::code_like_bytes(1 << 20, 1);
     const Bytes payload =
         test::concat({test::xz_compress(first), xz_with_bad_check(Bytes(3 << 20, 0x00))});
@@ -93,19 +119,21 @@ TEST_F(DirectOutput, AChunkOnlyTheWritingRunStreamsIsCutAsTheCheckingRunCutIt) {
     const LogSink quiet = [](std::string_view) {};
 
     CheckedOutput checked;
-    LearningSink learning(checked);
+    CheckingPass learning(checked);
     restore_archive(input, learning, quiet, {.threads = 1, .window = 16 << 20});
+    learning.commit();
     Bytes written;
-    MemorySink memory(written);
-    FollowingSink following(checked, memory);
+    MemoryDestination memory(written);
+    WritingPass following(checked, memory);
     EXPECT_EQ(test::error_text([&] {
                   restore_archive(input, following, quiet, {.threads = 1, .window = 1 << 20});
+                  following.commit();
               }),
               "");
     EXPECT_EQ(written, test::concat({first, tail}));
 }
 
-// Between the checking run and the writing run a chunk the checking run
+// Between the checking pass and the writing pass a chunk the checking pass
 // had passed is replaced by another valid chunk: the reader receives only
 // bytes that were checked, and the run fails.
 TEST_F(DirectOutput, AnArchiveChangedAfterItWasCheckedIsNotWritten) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "refused_allocation.h"
+#include "run/memory_destination.h"
 #include "run/restore.h"
 #include "scratch_dir.h"
 #include "zuv/zuv.h"
@@ -174,7 +175,7 @@ TEST(RefusedBatchBuffer, LeavesItsChunkToTheCommittingThread) {
     const auto restore = [&] {
         Bytes restored;
         restored.reserve(zeros.size());
-        MemorySink sink(restored);
+        MemoryDestination sink(restored);
         restore_archive(input, sink, {}, {.threads = 1});
         return restored;
     };

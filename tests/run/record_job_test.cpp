@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "run/delivering_sinks.h"
 #include "run/machine_memory.h"
+#include "run/memory_destination.h"
 #include "run/restore.h"
 #include "run_outcome.h"
 #include "zuv_encoder.h"
@@ -44,9 +44,9 @@ class OneBatch {
           memory_(default_memory_limit()),
           decoding_(memory_, false),
           committing_(memory_, true),
-          sink_(restored),
+          out_(restored),
           log_sink_([this](std::string_view line) { log.emplace_back(line); }),
-          committer_(archive_, sink_, log_sink_, progress_, committing_.ctx, WINDOW) {
+          committer_(archive_, out_, log_sink_, progress_, committing_.ctx, WINDOW) {
         read_archive_header(reader_);
     }
 
@@ -87,7 +87,7 @@ class OneBatch {
     MemoryLimit memory_;
     DecodingThread decoding_;
     DecodingThread committing_;
-    MemorySink sink_;
+    MemoryDestination out_;
     LogSink log_sink_;
     Committer committer_;
 };
@@ -122,8 +122,9 @@ TEST(RecordJob, EachKindOfRecordGoesThroughItsStatesToTheRunsOutcome) {
         std::vector<State> cut;
         std::vector<State> decoded;
         std::vector<State> committed;
-        // What reached the sink; unset where a large chunk failed its check
-        // after the sink took some of it (the output's kind drops it).
+        // What reached the destination; unset where a large chunk failed its
+        // check after the destination took some of it (the output's kind
+        // leaves it).
         std::optional<Bytes> output;
     } cases[] = {
         {"stored and decoded chunks",
@@ -156,11 +157,11 @@ TEST(RecordJob, EachKindOfRecordGoesThroughItsStatesToTheRunsOutcome) {
          {State::Checked, State::Large, State::Checked},
          {State::Committed, State::Committed, State::Committed},
          test::concat({small, zeros, other})},
-        {"a large chunk that fails its check stays large",
+        {"a large chunk that fails its check fails at its commit",
          {with_wrong_hash(chunk(2, zeros))},
          {State::Cut},
          {State::Large},
-         {State::Large},
+         {State::Failed},
          std::nullopt},
         {"payloads left in the archive end the batch at their cut",
          {chunk(0, small), chunk(0, big), chunk(0, other)},

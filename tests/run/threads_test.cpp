@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "run/device_passes.h"
 #include "run/restore.h"
 #include "sanitizers.h"
 #include "scratch_dir.h"
@@ -70,8 +71,9 @@ std::size_t peak_memory_of_check(const std::filesystem::path& archive, unsigned 
         try {
             const InputFile input(archive, {});
             CheckedOutput checked;
-            LearningSink sink(checked);
+            CheckingPass sink(checked);
             restore_archive(input, sink, [](std::string_view) {}, {.threads = threads});
+            sink.commit();
             std::_Exit(0);
         } catch (...) {
             std::_Exit(1);

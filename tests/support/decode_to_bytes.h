@@ -8,9 +8,9 @@
 #include "decoders/decoder_context.h"
 #include "decoders/memory_limit.h"
 #include "decoders/pattern_decoders.h"
-#include "run/delivering_sinks.h"
 #include "run/large_chunk_writer.h"
 #include "run/machine_memory.h"
+#include "run/memory_destination.h"
 #include "run/run_progress.h"
 
 namespace zuv::test {
@@ -60,7 +60,7 @@ inline Bytes decode_streaming(ChunkDecoder decoder, ByteView comp, std::size_t w
     MemoryLimit memory(memory_limit);
     DecoderContext ctx(memory, true);
     Bytes restored;
-    MemorySink sink(restored);
+    MemoryDestination sink(restored);
     const RunHooks hooks;
     RunProgress progress(hooks, comp.size());
     LargeChunkWriter writer(sink, progress);

@@ -5,14 +5,17 @@
 # characters on the share and a relative one going up. zuv-restore logs each
 # as given (with ".exe") and restores there; the window's "Restore here"
 # restores beside an archive on the share. An archive with a zone mark gives
-# an output with that mark and nothing else in the folder.
+# an output with that mark and nothing else in the folder, also when cmd
+# redirects it to zuv-restore's standard input, where an OUTPUT that is the
+# redirected file itself is refused.
 #
 #   paths_and_marks_test.sh EMULATOR RESTORE WINDOW SAMPLE_MAKER WORK
 set -euo pipefail
 emulator=$1 restore=$2 window=$3 sample_maker=$4 work=$5
 : "${WINEPREFIX:?the test runs in the prefix the Windows preset names}"
 rm -rf "$work"
-mkdir -p "$work/share/sub" "$work/admin" "$work/marked" "$work/marked here"
+mkdir -p "$work/share/sub" "$work/admin" "$work/marked" "$work/marked here" "$work/marked input" \
+  "$work/itself"
 
 share_link=$WINEPREFIX/dosdevices/unc/zuvserver/share
 admin_link=$WINEPREFIX/dosdevices/unc/localhost/c\$
@@ -79,7 +82,7 @@ restores_here '\\?\UNC\zuvserver\share\here2\sample.zuv' "$work/share/here2/samp
 zone=$'[ZoneTransfer]\r\nZoneId=3\r\nHostUrl=https://example.com/sample.zuv\r\n'
 # The folder's whole listing: the archive, the output and their marks.
 listing() { ls -A "$1" | LC_ALL=C sort | tr '\n' ' '; }
-for folder in marked "marked here"; do
+for folder in marked "marked here" "marked input"; do
   cp "$work/share/sample.zuv" "$work/$folder/"
   printf '%s' "$zone" >"$work/$folder/sample.zuv:Zone.Identifier"
 done
@@ -87,7 +90,25 @@ done
   fail "marked: $(tr -d '\r' <"$work/stdout.txt" | tail -n 1)"
 cmp -s "$expected" "$work/marked/out.exe" || fail "marked: nothing restored"
 restores_here "$(winepath -w "$work/marked here/sample.zuv")" "$work/marked here/sample.exe"
-for checked in "marked/out.exe" "marked here/sample.exe"; do
+# cmd's redirection, as on Windows: a handle whose file has a name (wine's
+# own, from a Linux shell, has none). Runs COMMAND, in cmd's words, in
+# FOLDER; zuv-restore is named by its Windows path, which has no blank.
+in_cmd() {
+  (cd "$1" && "$emulator" cmd /c "$2" </dev/null >"$work/stdout.txt" 2>&1)
+}
+restore_windows=$(winepath -w "$restore")
+in_cmd "$work/marked input" "$restore_windows - out < sample.zuv" ||
+  fail "marked input: $(tr -d '\r' <"$work/stdout.txt" | tail -n 1)"
+cmp -s "$expected" "$work/marked input/out.exe" || fail "marked input: nothing restored"
+cp "$work/share/sample.zuv" "$work/itself/itself.exe"
+status=0
+in_cmd "$work/itself" "$restore_windows -f - itself.exe < itself.exe" || status=$?
+lines=$(tr -d '\r' <"$work/stdout.txt")
+if ((status != 3)) || [[ $lines != *$'\nERROR: Cannot write \''*"\\itself.exe': it is the archive itself" ]]; then
+  fail "an OUTPUT that is standard input's file: exit status $status: $lines"
+fi
+cmp -s "$work/share/sample.zuv" "$work/itself/itself.exe" || fail "standard input's file was replaced"
+for checked in "marked/out.exe" "marked here/sample.exe" "marked input/out.exe"; do
   folder=$(dirname "$work/$checked") output=$(basename "$checked")
   wanted=$(printf '%s\n' "$output" "$output:Zone.Identifier" sample.zuv sample.zuv:Zone.Identifier |
     LC_ALL=C sort | tr '\n' ' ')

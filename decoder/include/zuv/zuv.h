@@ -40,12 +40,12 @@ struct RunHooks {
     ProgressSink progress;
     // Set from any thread to stop the run: it ends within a fraction of a
     // second with CancelledError, and a regular file at the output path is
-    // left untouched (a device or a pipe keeps what its second pass wrote).
+    // left untouched (a device or a pipe keeps what its writing pass wrote).
     const std::atomic<bool>* cancel = nullptr;
-    // Called on the calling thread once every chunk has passed, just before
-    // the output is put in place. The cancel flag is read once more after it
-    // returns: a cancel set before the call ends still stops the run, and
-    // after that one is too late.
+    // Called on the thread that called decompress_zuv once every chunk has
+    // passed, just before the output is put in place. The cancel flag is read
+    // once more after it returns: a cancel set before the call ends still
+    // stops the run, and after that one is too late.
     std::function<void()> finishing;
     // Decoding threads at most; 0 takes every core the process is given.
     // Any count gives the same output, log lines and errors.
@@ -56,10 +56,10 @@ struct RunHooks {
 // `log`. Throws Error on any failure. A regular file at `out_path` (or none)
 // is replaced only once every chunk has decoded and passed its check, and
 // never left half written. A device or a pipe there is written as it
-// stands, in a second pass after a first has checked every chunk: nothing
-// reaches it before then, and a failure in the second pass (a write, an
-// archive changed meanwhile) leaves what that pass wrote. Holds no state
-// between calls.
+// stands, in a writing pass after a checking pass has checked every chunk:
+// nothing reaches it before then, but a failure in the writing pass (a
+// write, an archive changed meanwhile) leaves what that pass wrote there.
+// Holds no state between calls.
 void decompress_zuv(const std::filesystem::path& in_path, const std::filesystem::path& out_path,
                     const LogSink& log, const RunHooks& hooks = {});
 

@@ -17,10 +17,10 @@ class ChunkSink {
     // The next decoded bytes; `input_consumed` is how far into the payload
     // the decoder has read.
     virtual void take(ByteView bytes, std::uint64_t input_consumed) = 0;
-    // Remembers this point of the chunk; drop_back_to_mark() comes back to
+    // Remembers this point of the chunk; take_back_to_mark() comes back to
     // it (an LZMA pass that fails after others).
     virtual void mark() = 0;
-    virtual void drop_back_to_mark() = 0;
+    virtual void take_back_to_mark() = 0;
 
   protected:
     ChunkSink() = default;

@@ -110,16 +110,16 @@ std::uint64_t DecodeBuffer::mark() {
     return mark_;
 }
 
-void DecodeBuffer::drop_back_to(std::uint64_t total) {
+void DecodeBuffer::take_back_to(std::uint64_t total) {
     if (total < this->total()) {
-        ++drops_;
+        ++take_backs_;
     }
     if (total >= flushed_) {
         size_ = static_cast<std::size_t>(total - flushed_);
         return;
     }
     // Only the last mark lies among the bytes drained.
-    sink_->drop_back_to_mark();
+    sink_->take_back_to_mark();
     flushed_ = total;
     size_ = 0;
 }

@@ -50,20 +50,21 @@ class DecodeBuffer {
     // the window is full, after draining the bytes held into the sink if
     // none fit) and returns them.
     std::span<std::uint8_t> grow_up_to(std::size_t want);
-    // Drops the bytes held past `new_size` (which must not exceed size()).
-    void shrink_to(std::size_t new_size) { size_ = new_size; }
+    // Takes back the bytes held past `new_size` (which must not exceed
+    // size()): room grown and not written, or output given and taken back.
+    void take_back_held_to(std::size_t new_size) { size_ = new_size; }
     void append(ByteView bytes);
 
-    // Marks the point drop_back_to() may return to and returns its total().
+    // Marks the point take_back_to() may return to and returns its total().
     // One mark at a time: a new one replaces the last.
     std::uint64_t mark();
     // Takes output back until total() is `total`, which is either within
     // the bytes held or the last mark, reaching into the sink when the
     // bytes were drained: an LZMA pass that fails after others.
-    void drop_back_to(std::uint64_t total);
-    // How many times drop_back_to() has taken bytes back, ever: a chunk
+    void take_back_to(std::uint64_t total);
+    // How many times take_back_to() has taken bytes back, ever: a chunk
     // whose decoding changed it gave bytes that are not part of it.
-    [[nodiscard]] std::uint64_t drops() const { return drops_; }
+    [[nodiscard]] std::uint64_t take_backs() const { return take_backs_; }
 
     // How far into its payload the decoder has read, for progress inside a
     // long chunk; decoders report it on their slower paths.
@@ -94,7 +95,7 @@ class DecodeBuffer {
     std::uint64_t mark_ = 0;
     bool mark_pending_ = false;  // the sink has not yet taken a mark at mark_
     std::uint64_t input_consumed_ = 0;
-    std::uint64_t drops_ = 0;
+    std::uint64_t take_backs_ = 0;
     ChunkSink* sink_ = nullptr;
 };
 

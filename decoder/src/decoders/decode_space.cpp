@@ -7,14 +7,16 @@
 
 namespace zuv {
 
-void give_back(DecodeBuffer& out, DecodeSpace space) { out.shrink_to(out.size() - space.room); }
+void give_back(DecodeBuffer& out, DecodeSpace space) {
+    out.take_back_held_to(out.size() - space.room);
+}
 
 DecodeSpace make_room(DecodeBuffer& out, DecodeSpace space, std::size_t n) {
     give_back(out, space);
     std::span<std::uint8_t> grown =
         out.grow_up_to(std::max(n, std::clamp(out.size(), LEAST_OUTPUT_STEP, MOST_OUTPUT_STEP)));
     if (grown.size() < n) {
-        out.shrink_to(out.size() - grown.size());
+        out.take_back_held_to(out.size() - grown.size());
         grown = {out.grow(n), n};
     }
     return {grown.data(), grown.size()};

@@ -182,7 +182,7 @@ std::optional<PassFailure> decode_one_stream(lzma_stream& strm, PassInput& in, D
         strm.next_out = space.data();
         strm.avail_out = space.size();
         ret = lzma_code(&strm, in.payload.done() ? LZMA_FINISH : LZMA_RUN);
-        out.shrink_to(out.size() - strm.avail_out);
+        out.take_back_held_to(out.size() - strm.avail_out);
         out.note_input(in.offset + pass_bytes());
         if (ret == LZMA_MEMLIMIT_ERROR) {
             const std::uint64_t needed = lzma_memusage(&strm);
@@ -247,7 +247,7 @@ void decode_pattern4_lzma_pieces(PayloadPieces& payload, DecodeBuffer& out, Deco
         if (first_pass || failure->ret == LZMA_BUF_ERROR || failure->out_of_memory()) {
             fail_run(*failure);
         }
-        out.drop_back_to(pass_start);
+        out.take_back_to(pass_start);
         return;
     }
 }

@@ -75,7 +75,7 @@ bool try_fast_inflate(ByteView comp, DecodeBuffer& out, FastInflater& fast) {
     // zlib streams it without a wasted first try.
     const std::optional<std::size_t> produced =
         space.size() < want ? std::nullopt : fast.inflate(comp, space);
-    out.shrink_to(start + produced.value_or(0));
+    out.take_back_held_to(start + produced.value_or(0));
     return produced.has_value();
 }
 
@@ -108,7 +108,7 @@ void stream_inflate(PayloadPieces& payload, DecodeBuffer& out, z_stream& strm) {
                 throw Error(ErrorKind::corrupt, "zlib stream is truncated");
             }
         }
-        out.shrink_to(out.size() - strm.avail_out);
+        out.take_back_held_to(out.size() - strm.avail_out);
         out.note_input(given - strm.avail_in);
         switch (ret) {
             case Z_STREAM_END:

@@ -1,63 +1,55 @@
-// The restored file as it is written: bytes are appended as chunks commit,
-// and the file at the target path changes only in commit().
+// The output file, opened as the destination of its kind: what stands at
+// the target path decides it, once, as the run starts.
 //
-// Failures never throw before commit(): the first one is kept, later writes
-// are dropped, and commit() reports it. A run asks stop_if_write_failed()
-// after each write: bytes that could not be written (a full disk, a quota,
-// a file size limit, an I/O error, a reader that left) fail it at once,
-// where decoding on would only spend time. A target that could not be set
-// up waits for commit(), behind any failure of the archive.
+// - A regular file, or none: the bytes go to a private temporary file
+//   beside the file the target's links lead to, and commit() puts it in
+//   the target's place at once; until then, and after any failure, the
+//   target is as it was.
+// - A device or a pipe (a FIFO, NUL): written straight into, so the run
+//   restores it in two passes (run/device_passes.h), and commit() closes it.
+//
+// A write fails at once (a full disk, a quota, a file size limit, an I/O
+// error, a reader that left): decoding on would only spend time. Every
+// failure throws Error ("Cannot write '<target>': <reason>").
 #pragma once
 
 #include <atomic>
-#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
-#include "bytes.h"
+#include "destination.h"
 
 namespace zuv {
 
-class OutputFile {
-  public:
-    // Prepares to replace `target`. Regular files (and missing ones) get a
-    // private temporary file beside the file a symbolic link points to. A
-    // write that waits for a pipe's reader fails with CancelledError once
-    // `cancel` is set.
-    explicit OutputFile(const std::filesystem::path& target,
-                        const std::atomic<bool>* cancel = nullptr);
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    // Removes the temporary file unless commit() succeeded.
-    ~OutputFile();
-
-    // True for a target that is no regular file (a FIFO, a device, NUL):
-    // it is written directly, so the run (run/checked_output.h) checks every
-    // chunk in a first pass that writes nothing, and writes in a second.
-    [[nodiscard]] bool writes_directly() const;
-
-    // Appends `bytes`. Does nothing once a failure has been seen.
-    void write(ByteView bytes);
-    // Bytes appended so far.
-    [[nodiscard]] std::uint64_t size() const;
-    // Drops the bytes past `size` (a decoder took back output it had given).
-    void truncate(std::uint64_t size);
-    // Throws the failure of a write or a truncate, once one has been seen.
-    void stop_if_write_failed() const;
-
+struct OutputFileOptions {
+    // A write that waits for a pipe's reader fails with CancelledError once
+    // this is set.
+    const std::atomic<bool>* cancel = nullptr;
     // On Windows the restored file takes the zone of origin (the "Mark of
-    // the Web") that `archive` carries, so that a program restored from a
-    // downloaded archive is treated as downloaded too. Does nothing
-    // elsewhere, or when the archive carries none.
-    void copy_zone_from(const std::filesystem::path& archive);
-
-    // Flushes to disk and puts the file in place of the target; throws Error
-    // ("Cannot write '<target>': <reason>") for the first failure seen.
-    void commit();
-
-  private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    // the Web") this file carries, so that a program restored from a
+    // downloaded archive is treated as downloaded too. Ignored elsewhere, or
+    // when it carries none.
+    std::filesystem::path zone_from;
+    // Called at commit once the bytes are written (RunOptions::before_commit).
+    void (*before_commit)() = nullptr;
 };
+
+struct OutputFile {
+    std::unique_ptr<Destination> destination;
+    // A device or a pipe: it cannot take bytes back.
+    bool direct = false;
+};
+
+// Finds what stands at `target` (following symbolic links, once, as the
+// kernel would) and opens it; throws when it cannot be written. Destroying
+// the destination before its commit() succeeded removes the temporary file.
+OutputFile open_output_file(const std::filesystem::path& target,
+                            const OutputFileOptions& options = {});
+
+// ".zuv-restore-<16 random hex digits>.tmp". It leaves the output's own name
+// out: a name near the file system's limit (255 bytes) would give a
+// temporary name too long to create.
+std::string temporary_name();
 
 }  // namespace zuv

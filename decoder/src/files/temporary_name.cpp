@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <random>
 
-#include "files/file_replacement.h"
+#include "files/output_file.h"
 
 namespace zuv {
 

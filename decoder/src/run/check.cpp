@@ -1,6 +1,6 @@
 #include "zuv/check.h"
 
-#include "run/delivering_sinks.h"
+#include "run/memory_destination.h"
 #include "run/run_entry.h"
 
 namespace zuv {
@@ -9,9 +9,8 @@ void check_zuv(const std::filesystem::path& in_path, const LogSink& log, const R
     reporting_memory([&] {
         const RunOptions options = options_of(hooks);
         const InputFile archive = open_archive(in_path, options);
-        DiscardingSink nowhere;
-        restore_archive(archive, nowhere, log, options);
-        finish_run(hooks);
+        DiscardingDestination nowhere;
+        restore_and_commit(archive, nowhere, false, log, options);
     });
 }
 

@@ -25,8 +25,7 @@ void LargeChunkWriter::begin(const RecordHeader& record) {
     payload_offset_ = record.payload_offset;
     sha_.reset();
     mark_sha_ = sha_;
-    sink_.begin_large(record.number);
-    sink_.mark();
+    out_.mark();
 }
 
 void LargeChunkWriter::take(ByteView bytes, std::uint64_t input_consumed) {
@@ -34,33 +33,30 @@ void LargeChunkWriter::take(ByteView bytes, std::uint64_t input_consumed) {
     BackgroundHash* hash = bytes.size() >= HASH_IN_BACKGROUND ? background() : nullptr;
     if (hash == nullptr) {
         sha_.update(bytes);
-        sink_.write(bytes);
+        out_.write(bytes);
     } else {
         hash->start(bytes);
         try {
-            sink_.write(bytes);
+            out_.write(bytes);
         } catch (...) {
             hash->wait();  // the bytes must outlive the hashing
             throw;
         }
         hash->wait();
     }
-    progress_.advance(sink_.size(), payload_offset_ + input_consumed);
+    progress_.advance(out_.size(), payload_offset_ + input_consumed);
 }
 
 void LargeChunkWriter::mark() {
     mark_sha_ = sha_;
-    sink_.mark();
+    out_.mark();
 }
 
-void LargeChunkWriter::drop_back_to_mark() {
+void LargeChunkWriter::take_back_to_mark() {
     sha_ = mark_sha_;
-    sink_.drop_back_to_mark();
+    out_.take_back_to_mark();
 }
 
-ChunkHash LargeChunkWriter::finish() {
-    sink_.end_large();
-    return sha_.first4();
-}
+ChunkHash LargeChunkWriter::finish() { return sha_.first4(); }
 
 }  // namespace zuv

@@ -9,17 +9,17 @@
 #include <memory>
 
 #include "decoders/chunk_sink.h"
+#include "destination.h"
 #include "digest/sha256.h"
 #include "run/background_hash.h"
 #include "run/record_reader.h"
-#include "run/restore_sink.h"
 #include "run/run_progress.h"
 
 namespace zuv {
 
 class LargeChunkWriter final : public ChunkSink {
   public:
-    LargeChunkWriter(RestoreSink& sink, RunProgress& progress) : sink_(sink), progress_(progress) {}
+    LargeChunkWriter(Destination& out, RunProgress& progress) : out_(out), progress_(progress) {}
     LargeChunkWriter(const LargeChunkWriter&) = delete;
     LargeChunkWriter& operator=(const LargeChunkWriter&) = delete;
     ~LargeChunkWriter();
@@ -29,18 +29,18 @@ class LargeChunkWriter final : public ChunkSink {
     // The next decoded bytes; `input_consumed` is how far into the payload
     // the decoder has read. Throws CancelledError when the run stops.
     void take(ByteView bytes, std::uint64_t input_consumed) override;
-    // Remembers this point of the chunk; drop_back_to_mark() comes back.
+    // Remembers this point of the chunk; take_back_to_mark() comes back.
     void mark() override;
-    void drop_back_to_mark() override;
+    void take_back_to_mark() override;
     // Ends the chunk: the check value of every byte taken and kept.
-    ChunkHash finish();
+    [[nodiscard]] ChunkHash finish();
 
   private:
     // The thread that hashes large pieces, started with the first one;
     // nullptr when none could be started.
     BackgroundHash* background();
 
-    RestoreSink& sink_;
+    Destination& out_;
     RunProgress& progress_;
     Sha256 sha_;
     Sha256 mark_sha_;

@@ -86,7 +86,7 @@ class SlotMemory {
 
 class Pipeline {
   public:
-    Pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& sink, const LogSink& log,
+    Pipeline(const InputFile& archive, RecordReader& reader, Destination& sink, const LogSink& log,
              RunProgress& progress, MemoryLimit& memory, unsigned workers, SlotPlan plan)
         : reader_(reader),
           progress_(progress),
@@ -300,7 +300,7 @@ class Pipeline {
 
 }  // namespace
 
-void run_pipeline(const InputFile& archive, RecordReader& reader, RestoreSink& sink,
+void run_pipeline(const InputFile& archive, RecordReader& reader, Destination& sink,
                   const LogSink& log, RunProgress& progress, MemoryLimit& memory, unsigned workers,
                   std::size_t window) {
     const std::size_t budget = run_budget(memory);

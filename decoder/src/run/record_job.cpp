@@ -110,20 +110,20 @@ void decode_record(Batch& batch, RecordJob& record, DecoderContext& ctx) {
     }
     DecodeBuffer& decoded = batch.decoded;
     const std::size_t begin = decoded.size();
-    const std::uint64_t drops = decoded.drops();
+    const std::uint64_t take_backs = decoded.take_backs();
     std::exception_ptr failure;
     try {
         record.pattern().decode(batch.payload_of(record), decoded, ctx);
         record.decoded_begin = static_cast<std::uint32_t>(begin);
         record.decoded_end = static_cast<std::uint32_t>(decoded.size());
-        record.took_back = decoded.drops() != drops;
+        record.taken_back = decoded.take_backs() != take_backs;
         record.state = RecordState::Decoded;
         return;
     } catch (const DeferToCommitter&) {
     } catch (...) {
         failure = std::current_exception();
     }
-    decoded.shrink_to(begin);
+    decoded.take_back_held_to(begin);
     if (failure && !for_want_of_memory(failure)) {
         batch.failure = failure;
         record.state = RecordState::Failed;
@@ -152,19 +152,31 @@ void check_records(Batch& batch, Sha256& sha) {
     }
 }
 
-// Runs `fill`, which writes one chunk into `buffer`, with `buffer` draining
-// every full window into `writer`, then checks the chunk.
+// A chunk the batch could not hold, decoded as it is written: `fill`
+// writes it into `buffer`, which drains every full window into `writer`.
 template <class Fill>
-void write_large(const RecordHeader& record, DecodeBuffer& buffer, LargeChunkWriter& writer,
-                 const Fill& fill) {
-    buffer.clear();
-    buffer.drain_to(&writer);
-    writer.begin(record);
-    fill();
-    buffer.flush();
-    buffer.clear();
-    check_chunk(record, writer.finish());
-}
+class LargeDecode final : public LargeChunk {
+  public:
+    LargeDecode(const RecordHeader& record, DecodeBuffer& buffer, LargeChunkWriter& writer,
+                const Fill& fill)
+        : record_(record), buffer_(buffer), writer_(writer), fill_(fill) {}
+
+    void write() override {
+        buffer_.clear();
+        buffer_.drain_to(&writer_);
+        writer_.begin(record_);
+        fill_();
+        buffer_.flush();
+        buffer_.clear();
+        check_chunk(record_, writer_.finish());
+    }
+
+  private:
+    const RecordHeader& record_;
+    DecodeBuffer& buffer_;
+    LargeChunkWriter& writer_;
+    const Fill& fill_;
+};
 
 }  // namespace
 
@@ -259,14 +271,14 @@ void decode_batch(Batch& batch, DecodingThread& thread, const RunProgress& progr
     check_records(batch, thread.sha);
 }
 
-Committer::Committer(const InputFile& archive, RestoreSink& sink, const LogSink& log,
+Committer::Committer(const InputFile& archive, Destination& out, const LogSink& log,
                      RunProgress& progress, DecoderContext& ctx, std::size_t window)
     : archive_(archive),
-      sink_(sink),
+      out_(out),
       log_(log),
       progress_(progress),
       ctx_(ctx),
-      writer_(sink, progress),
+      writer_(out, progress),
       large_buffer_(std::min(window, LARGE_CHUNK_PIECE)) {}
 
 void Committer::log_first_line(Batch& batch) {
@@ -284,13 +296,13 @@ ByteView Committer::hold(ByteView held, ByteView chunk) {
     if (!held.empty() && held.data() + held.size() == chunk.data()) {
         return {held.data(), held.size() + chunk.size()};
     }
-    write_held(held);
+    hand_on_held(held);
     return chunk;
 }
 
-void Committer::write_held(ByteView& held) {
+void Committer::hand_on_held(ByteView& held) {
     if (!held.empty()) {
-        sink_.write(held);
+        out_.hand_on({.chunk = held});
     }
     held = {};
 }
@@ -299,15 +311,18 @@ void Committer::commit_large(const Batch& batch, const RecordJob& record) {
     const RecordHeader& header = record.header;
     const PatternEntry& pattern = record.pattern();
     DecodeBuffer& buffer = large_buffer_;
+    const auto hand_on = [&](const auto& fill) {
+        LargeDecode large(header, buffer, writer_, fill);
+        out_.hand_on({.number = header.number, .large = &large});
+    };
     if (!record.in_archive) {
-        write_large(header, buffer, writer_,
-                    [&] { pattern.decode(batch.payload_of(record), buffer, ctx_); });
+        hand_on([&] { pattern.decode(batch.payload_of(record), buffer, ctx_); });
     } else if (!pattern.stored) {
         ArchivePieces payload(archive_, header);
-        write_large(header, buffer, writer_, [&] { pattern.decode_pieces(payload, buffer, ctx_); });
+        hand_on([&] { pattern.decode_pieces(payload, buffer, ctx_); });
     } else {
         // Read from the archive straight into the window.
-        write_large(header, buffer, writer_, [&] {
+        hand_on([&] {
             for (std::uint64_t done = 0; done < header.payload_size;) {
                 const std::span<std::uint8_t> piece = buffer.grow_up_to(static_cast<std::size_t>(
                     std::min<std::uint64_t>(header.payload_size - done, SIZE_MAX)));
@@ -332,35 +347,44 @@ void Committer::commit(Batch& batch) {
         }
         progress_.at_record(record.header.number, record.header.offset);
         switch (record.state) {
-            case RecordState::Checked: {
-                const ByteView chunk = batch.chunk_of(record);
-                if (record.took_back) {
-                    sink_.note_taken_back(record.header.number, chunk.size());
+            case RecordState::Checked:
+                if (record.taken_back) {
+                    // Alone: the device's checking pass notes its length.
+                    hand_on_held(held);
+                    out_.hand_on({.number = record.header.number,
+                                  .chunk = batch.chunk_of(record),
+                                  .taken_back = true});
+                } else {
+                    held = hold(held, batch.chunk_of(record));
                 }
-                held = hold(held, chunk);
                 break;
-            }
             case RecordState::Large:
-                write_held(held);
-                commit_large(batch, record);
+                hand_on_held(held);
+                try {
+                    commit_large(batch, record);
+                } catch (...) {
+                    batch.failure = std::current_exception();
+                    record.state = RecordState::Failed;
+                    throw;
+                }
                 break;
             case RecordState::Failed:
-                write_held(held);
+                hand_on_held(held);
                 std::rethrow_exception(batch.failure);
             default:
-                write_held(held);
+                hand_on_held(held);
                 progress_.check_cancel();  // left undecoded by a cancel
                 throw Error(ErrorKind::internal, "Internal error: a record was not decoded");
         }
         record.state = RecordState::Committed;
     }
-    write_held(held);
+    hand_on_held(held);
     if (batch.failure) {
         std::rethrow_exception(batch.failure);  // reading failed after the records
     }
     if (!batch.records.empty()) {
         const RecordHeader& last = batch.records.back().header;
-        progress_.advance(sink_.size(),
+        progress_.advance(out_.size(),
                           std::min(last.payload_offset + last.comp_len, archive_.size()));
     }
 }

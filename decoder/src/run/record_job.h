@@ -15,7 +15,8 @@
 //   Cut ──► Decoded ──► Checked ──► Committed
 //    │         │                        ▲
 //    │         ▼                        │
-//    ├──► Failed                        │
+//    ├──────► Failed                    │
+//    │         ▲                        │
 //    └──► Large ────────────────────────┘
 //
 // - Cut, Large or Failed: set by the cutting thread, under the pipeline's
@@ -31,18 +32,23 @@
 //   the committing thread may wait for, or memory was refused: the buffer
 //   could not grow, or the decoder could not get its own).
 //   Failed: the batch's failure belongs to it.
-// - Checked or Large → Committed: the committing thread (Committer::commit),
-//   which decodes a Large chunk itself through a LargeChunkWriter, checking
-//   it as it writes it; a Large chunk that fails there throws its error
-//   and stays Large. A record still Cut there was left by a cancel.
+// - Checked or Large → Committed, Large → Failed: the committing thread
+//   (Committer::commit). It hands each record to the destination in one
+//   call (RecordOutput, destination.h): a Checked chunk whole, a Large one
+//   as a LargeChunk it decodes, checks and writes there; a Large chunk that
+//   fails there, or whose bytes the destination refuses, is Failed, its
+//   failure the batch's. A record still Cut there was left by a cancel.
+//   Committed ends a record's life: nothing in the run reads it (the batch
+//   is cut anew), only the record job's tests, which see from it how far a
+//   commit got.
 //
 // A batch goes from one thread to the next through the pipeline's mutex
-// (Batch::done), so no two threads change its records at once. One field
-// and one read cross: while the batch is still being decoded, the
-// committing thread logs its first record's line as soon as every earlier
-// record has committed, reading that record's header, which no one changes
-// after the cut, and setting first_line_logged, which no other thread
-// touches.
+// (Batch::done), so its records are changed by one thread at a time. One
+// field of the batch and one read cross: while the batch is still being
+// decoded, the committing thread logs its first record's line as soon as
+// every earlier record has committed, reading that record's header, which
+// no one changes after the cut, and setting first_line_logged, which no
+// other thread touches.
 #pragma once
 
 #include <cstddef>
@@ -54,12 +60,12 @@
 #include "decoders/decode_buffer.h"
 #include "decoders/decoder_context.h"
 #include "decoders/pattern_decoders.h"
+#include "destination.h"
 #include "digest/sha256.h"
 #include "files/input_file.h"
 #include "run/chunk_ratios.h"
 #include "run/large_chunk_writer.h"
 #include "run/record_reader.h"
-#include "run/restore_sink.h"
 #include "run/run_progress.h"
 #include "zuv/zuv.h"
 
@@ -79,7 +85,7 @@ struct alignas(64) RecordJob {
     std::uint32_t decoded_end = 0;
     RecordState state = RecordState::Cut;
     bool in_archive = false;  // the payload was not read into the batch
-    bool took_back = false;   // its decoder took back bytes it had given
+    bool taken_back = false;  // its decoder took back bytes it had given
 
     // Its pattern's decoder, which the cut made sure of; looked up where
     // needed, as a pointer would not fit the line.
@@ -150,27 +156,28 @@ void decode_batch(Batch& batch, DecodingThread& thread, const RunProgress& progr
 class Committer {
   public:
     // `ctx`: the committing thread's decoding state, which may wait for memory.
-    Committer(const InputFile& archive, RestoreSink& sink, const LogSink& log,
-              RunProgress& progress, DecoderContext& ctx, std::size_t window);
+    Committer(const InputFile& archive, Destination& out, const LogSink& log, RunProgress& progress,
+              DecoderContext& ctx, std::size_t window);
 
     // Logs the batch's first line ahead of its commit, while another thread
     // decodes it: every earlier record has committed.
     void log_first_line(Batch& batch);
 
-    // Logs the batch's lines, writes its chunks and decodes its large ones,
-    // in record order, and rethrows the batch's failure at its record.
+    // Logs the batch's lines and hands each record to the destination, in
+    // record order, and rethrows the batch's failure at its record.
     void commit(Batch& batch);
 
   private:
-    // Writes what `held` holds unless `chunk` follows it in memory; returns
-    // what is held afterwards.
+    // Hands on what `held` holds unless `chunk` follows it in memory;
+    // returns what is held afterwards.
     ByteView hold(ByteView held, ByteView chunk);
-    void write_held(ByteView& held);
-    // Decodes, checks and writes a chunk the batch could not hold.
+    void hand_on_held(ByteView& held);
+    // Hands on a chunk the batch could not hold, to be decoded, checked and
+    // written there.
     void commit_large(const Batch& batch, const RecordJob& record);
 
     const InputFile& archive_;
-    RestoreSink& sink_;
+    Destination& out_;
     const LogSink& log_;
     RunProgress& progress_;
     DecoderContext& ctx_;

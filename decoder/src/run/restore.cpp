@@ -6,15 +6,15 @@
 #include <string>
 #include <string_view>
 
-#include "run/delivering_sinks.h"
 #include "run/given_cores.h"
+#include "run/memory_destination.h"
 #include "run/pipeline.h"
 #include "run/record_reader.h"
 
 namespace zuv {
 namespace {
 
-// The threads of a run besides the calling thread, which decodes too.
+// The threads of a run besides the committing thread, which decodes too.
 unsigned workers_for(unsigned threads) { return (threads != 0 ? threads : given_cores()) - 1; }
 
 }  // namespace
@@ -35,7 +35,7 @@ std::uint32_t read_archive_header(RecordReader& reader) {
     return original_size;
 }
 
-void restore_archive(const InputFile& archive, RestoreSink& sink, const LogSink& log,
+void restore_archive(const InputFile& archive, Destination& out, const LogSink& log,
                      const RunOptions& options) {
     RecordReader reader(archive, 0);
     const std::uint32_t original_size = read_archive_header(reader);
@@ -45,18 +45,18 @@ void restore_archive(const InputFile& archive, RestoreSink& sink, const LogSink&
 
     RunProgress progress(options.hooks, archive.size());
     MemoryLimit memory(options.memory_limit);
-    run_pipeline(archive, reader, sink, log, progress, memory, workers_for(options.threads),
+    run_pipeline(archive, reader, out, log, progress, memory, workers_for(options.threads),
                  options.window);
-    sink.finish();
-    progress.advance(sink.size(), archive.size());
+    progress.advance(out.size(), archive.size());
     progress.report(true);
 }
 
 Bytes decode_archive(ByteView archive, const LogSink& log, const RunOptions& options) {
     const InputFile input(archive);
     Bytes restored;
-    MemorySink sink(restored);
-    restore_archive(input, sink, log, options);
+    MemoryDestination out(restored);
+    restore_archive(input, out, log, options);
+    out.commit();
     return restored;
 }
 

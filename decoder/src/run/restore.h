@@ -7,25 +7,23 @@
 
 #include "bytes.h"
 #include "decoders/memory_limit.h"
+#include "destination.h"
 #include "files/input_file.h"
-#include "run/checked_output.h"    // the sinks a caller chooses from,
-#include "run/delivering_sinks.h"  // once per run
 #include "run/machine_memory.h"
 #include "run/pipeline.h"
 #include "run/record_reader.h"
-#include "run/restore_sink.h"
 #include "zuv/zuv.h"
 
 namespace zuv {
 
 struct RunOptions {
-    // Threads of the run, the calling thread (which commits, and decodes
-    // while it waits) included: 1 runs on the calling thread alone, 0 means
-    // one per core the process is given (run/given_cores.h). A count is
-    // never cut to the cores, so tests reach every path on any machine;
-    // fewer start only where memory lacks (run/slot_plan.h,
-    // run/thread_room.h) or the system refuses a thread. Any count gives
-    // the same output, log lines and errors.
+    // Threads of the run, the committing thread (which commits, and decodes
+    // while it waits) included: 1 runs on the committing thread alone, 0
+    // means one per core the process is given, at least one
+    // (run/given_cores.h). A count is never lowered to the cores, so tests
+    // reach every path on any machine; fewer start only where memory lacks
+    // (run/slot_plan.h, run/thread_room.h) or the system refuses a thread.
+    // Any count gives the same output, log lines and errors.
     unsigned threads = 0;
     std::uint64_t memory_limit = default_memory_limit();
     // The in-flight window: decoded bytes a batch of records may hold before
@@ -33,6 +31,10 @@ struct RunOptions {
     // large-chunk paths with small archives.
     std::size_t window = DEFAULT_WINDOW;
     RunHooks hooks;
+    // Called by an output file's commit once its bytes are written, just
+    // before it turns to the output's folder and name again: the moment a
+    // hostile user would aim for, which tests take.
+    void (*before_commit)() = nullptr;
 };
 
 // The archive's first bytes, "ZUV".
@@ -49,10 +51,10 @@ void check_magic(ByteView start);
 std::uint32_t read_archive_header(RecordReader& reader);
 
 // Logs "Original size" and every record's line, decodes and checks every
-// chunk and hands the restored bytes to `sink` in order. Throws Error for
-// the first failure in record order; a write the sink cannot make throws
-// at once (FileSink), ahead of any later record's failure.
-void restore_archive(const InputFile& archive, RestoreSink& sink, const LogSink& log,
+// chunk and hands each record to `out` in order; commits nothing. Throws
+// Error for the first failure in record order; a write `out` cannot make
+// throws at once, ahead of any later record's failure.
+void restore_archive(const InputFile& archive, Destination& out, const LogSink& log,
                      const RunOptions& options = {});
 
 // restore_archive from memory into memory.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "files/platform_error.h"
-#include "run/checked_output.h"
+#include "run/device_passes.h"
 #include "run/given_cores.h"
 
 namespace zuv {
@@ -23,15 +23,6 @@ InputFile open_archive(const std::filesystem::path& in_path, const RunOptions& o
                                .check_start = check_magic});
 }
 
-void restore_checked(const InputFile& archive, RestoreSink& out, const LogSink& log,
-                     const RunOptions& options) {
-    CheckedOutput checked;
-    LearningSink learning(checked);
-    restore_archive(archive, learning, log, options);
-    FollowingSink following(checked, out);
-    restore_archive(archive, following, {}, options);
-}
-
 void refuse_archive_as_output(const std::filesystem::path& in_path,
                               const std::filesystem::path& out_path) {
     if (std::error_code unknown; std::filesystem::equivalent(in_path, out_path, unknown)) {
@@ -39,6 +30,9 @@ void refuse_archive_as_output(const std::filesystem::path& in_path,
     }
 }
 
+namespace {
+
+// Calls the finishing hook, then stops a run cancelled up to its end.
 void finish_run(const RunHooks& hooks) {
     if (hooks.finishing) {
         hooks.finishing();
@@ -46,6 +40,26 @@ void finish_run(const RunHooks& hooks) {
     if (hooks.cancel != nullptr && hooks.cancel->load()) {
         throw CancelledError();
     }
+}
+
+}  // namespace
+
+void restore_and_commit(const InputFile& archive, Destination& out, bool direct, const LogSink& log,
+                        const RunOptions& options) {
+    if (!direct) {
+        restore_archive(archive, out, log, options);
+        finish_run(options.hooks);
+        out.commit();
+        return;
+    }
+    CheckedOutput checked;
+    CheckingPass checking(checked);
+    restore_archive(archive, checking, log, options);
+    checking.commit();
+    WritingPass writing(checked, out);
+    restore_archive(archive, writing, {}, options);
+    finish_run(options.hooks);
+    writing.commit();
 }
 
 }  // namespace zuv

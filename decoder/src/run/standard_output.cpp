@@ -6,17 +6,18 @@
 namespace zuv {
 namespace {
 
-class StandardOutputSink final : public RestoreSink {
+class StandardOutput final : public Destination {
   public:
-    explicit StandardOutputSink(const std::atomic<bool>* cancel) : cancel_(cancel) {}
+    explicit StandardOutput(const std::atomic<bool>* cancel) : cancel_(cancel) {}
+    void commit() override {}
 
   private:
     std::size_t put(ByteView bytes) override {
         write_standard_output(bytes, cancel_);
         return bytes.size();
     }
-    // The second pass cuts every chunk where the first found it: nothing
-    // written is ever taken back.
+    // The writing pass ends every chunk where the checking pass found its
+    // end: nothing written is ever taken back.
     void take_back(std::uint64_t /*size*/) override {
         throw Error(ErrorKind::internal,
                     "Internal error: bytes written to standard output were taken back");
@@ -32,11 +33,12 @@ void decompress_zuv_to_standard_output(const std::filesystem::path& in_path, con
     reporting_memory([&] {
         const RunOptions options = options_of(hooks);
         const InputFile archive = open_archive(in_path, options);
-        StandardOutputSink out(hooks.cancel);
-        restore_checked(archive, out, log, options);
-        finish_run(hooks);
+        StandardOutput out(hooks.cancel);
+        restore_and_commit(archive, out, true, log, options);
     });
-    log("Decompression complete!");
+    if (log) {
+        log("Decompression complete!");
+    }
 }
 
 }  // namespace zuv

@@ -1,6 +1,9 @@
-// Replacing the output on POSIX systems.
+// The output file on POSIX systems: a regular file (or none) replaced at
+// commit (ReplacedFile), or a FIFO or a device written straight into
+// (DirectFile), chosen once by open_output_file from what stands at the
+// target.
 //
-// The bytes go to a private temporary file (mode 0600) in the target's
+// A regular file's bytes go to a private temporary file (mode 0600) in the target's
 // folder: on Linux an unnamed one (O_TMPFILE), which a killed run cannot
 // leave behind; elsewhere, or on a file system without them, a named
 // ".zuv-restore-<random>.tmp". At commit it takes the target's owner, group
@@ -28,7 +31,7 @@
 // - A hard-linked target: the rename gives the new file to the target's name
 //   only, and the file's other names keep the old content. Writing into the
 //   shared file instead would leave every name half written after a failure.
-// - A FIFO or a device is written directly. The run writes nothing until
+// - A FIFO or a device is written directly (DirectFile). The run writes nothing until
 //   every chunk has passed its check, so a FIFO is opened only at the first
 //   write (or at commit); a program that reads is then waited for up to
 //   READER_WAIT, and a pipe nobody reads fails plainly instead of holding the
@@ -68,12 +71,11 @@
 #include <thread>
 
 #include "decoder_limits.h"
-#include "files/commit_hook.h"
 #include "files/file_release.h"
-#include "files/file_replacement.h"
 #include "files/flush_behind.h"
 #include "files/interrupted.h"
 #include "files/native_file.h"
+#include "files/output_file.h"
 #include "files/platform_error.h"
 #include "zuv/error.h"
 
@@ -310,22 +312,24 @@ NativeFile open_folder(const fs::path& path, const fs::path& target) {
     return folder;
 }
 
-}  // namespace
+// Cuts the file back to `size` bytes. A pipe or a device cannot: the
+// platform's error is thrown.
+void truncate_to(int fd, std::uint64_t size, const fs::path& target) {
+    const auto end = static_cast<off_t>(size);
+    if (::ftruncate(fd, end) != 0 || ::lseek(fd, end, SEEK_SET) < 0) {
+        throw_write_error(target);
+    }
+}
 
-struct FileReplacement::State {
-    fs::path target;  // as given: named in every message
-    const std::atomic<bool>* cancel = nullptr;
+// What stands at the target, found once at the start: the folder its links
+// lead to, held open, and the file at its name there, if any.
+struct Target {
+    fs::path target;    // as given: named in every message
     NativeFile folder;  // the folder the target's links lead to, opened at the start
     std::string name;   // the target's name in it
     bool existed = false;
-    struct stat checked {};  // what stood at the name at the start, if anything
-    bool direct = false;
-    bool fifo = false;
+    struct stat checked {};     // what stood at the name at the start, if anything
     bool through_link = false;  // a /proc link the kernel follows at open
-    NativeFile file;
-    std::string temporary;      // the temporary file's name while it has one
-    std::uint64_t written = 0;  // to the temporary file
-    std::optional<FlushBehind> flush_behind;
 
     // Follows the links at the end of the target's path, each one read
     // relative to the folder it lies in, and keeps the last folder open.
@@ -393,6 +397,28 @@ struct FileReplacement::State {
             throw_changed(target);
         }
     }
+};
+
+// A regular file, or none, replaced at commit by the temporary file the
+// bytes went to.
+class ReplacedFile final : public Destination, private Target {
+  public:
+    ReplacedFile(Target located, const OutputFileOptions& given)
+        : Target(std::move(located)), options(given) {
+        if (existed) {
+            check_writable();
+        }
+        open_temporary();
+    }
+    ReplacedFile(const ReplacedFile&) = delete;
+    ReplacedFile& operator=(const ReplacedFile&) = delete;
+    ~ReplacedFile() override;
+
+    void commit() override;
+
+  private:
+    std::size_t put(ByteView bytes) override;
+    void take_back(std::uint64_t size) override;
 
     // "May not be written" means to the user that writing into the file
     // fails: a read-only file, another user's file. Renaming over it would
@@ -431,31 +457,6 @@ struct FileReplacement::State {
                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             return file.valid();
         });
-    }
-
-    void open_direct() {
-        if (fifo && !through_link && !may_trust_in(folder.get(), checked.st_uid)) {
-            throw_write_error(target, std::errc::permission_denied);
-        }
-        const auto give_up = std::chrono::steady_clock::now() + READER_WAIT;
-        for (;;) {
-            throw_if_cancelled(cancel);
-            file = open_checked(O_WRONLY | O_NONBLOCK | O_NOCTTY);
-            if (file.valid()) {
-                break;
-            }
-            if (errno == EINTR) {
-                continue;
-            }
-            // A FIFO that no program has open for reading.
-            if (errno != ENXIO || !fifo) {
-                throw_write_error(target);
-            }
-            if (std::chrono::steady_clock::now() >= give_up) {
-                throw file_error(FileAccess::write, target, "no program reads from the pipe");
-            }
-            std::this_thread::sleep_for(READER_POLL);
-        }
     }
 
     // The new file takes the checked file's mode, and its owner and group
@@ -506,8 +507,7 @@ struct FileReplacement::State {
     // Closes the file linked in as the target. A close that fails (a
     // write-back error that NFS or FUSE reports only there) fails the run,
     // so the name, which held nothing before it, is emptied again.
-    void close_linked() {
-        struct stat linked {};
+    void close_linked() { struct stat linked { };
         const bool known = ::fstat(file.get(), &linked) == 0;
         if (file.close()) {
             return;
@@ -528,7 +528,7 @@ struct FileReplacement::State {
         if (!flush_behind) {
             flush_behind.emplace(file.get());  // its thread starts at its first flush
         }
-        if (!flush_behind->wrote(written, cancel)) {
+        if (!flush_behind->wrote(written, options.cancel)) {
             throw CancelledError();
         }
     }
@@ -574,110 +574,152 @@ struct FileReplacement::State {
             throw_write_error(target);
         }
     }
-};
 
-FileReplacement::FileReplacement(const fs::path& target, const std::atomic<bool>* cancel)
-    : state_(std::make_unique<State>()) {
-    State& s = *state_;
-    s.target = target;
-    s.cancel = cancel;
-    s.locate();
-    if (s.existed) {
-        if (S_ISDIR(s.checked.st_mode)) {
-            throw_write_error(target, std::errc::is_a_directory);
-        }
-        if (!S_ISREG(s.checked.st_mode)) {
-            s.direct = true;
-            s.fifo = S_ISFIFO(s.checked.st_mode);
-            return;
-        }
-        s.check_writable();
-    }
-    s.open_temporary();
-}
+    OutputFileOptions options;
+    NativeFile file;
+    std::string temporary;      // the temporary file's name while it has one
+    std::uint64_t written = 0;  // to the temporary file
+    std::optional<FlushBehind> flush_behind;
+};
 
 // The run's closing line comes first; the temporary's blocks are freed
 // after it, elsewhere.
-FileReplacement::~FileReplacement() {
-    if (state_->flush_behind) {
-        state_->flush_behind->finish();  // before the file is let go of
+ReplacedFile::~ReplacedFile() {
+    if (flush_behind) {
+        flush_behind->finish();  // before the file is let go of
     }
-    if (!state_->temporary.empty()) {
-        ::unlinkat(state_->folder.get(), state_->temporary.c_str(), 0);
+    if (!temporary.empty()) {
+        ::unlinkat(folder.get(), temporary.c_str(), 0);
     }
-    if (!state_->direct) {
-        release_in_background(std::move(state_->file));
+    release_in_background(std::move(file));
+}
+
+std::size_t ReplacedFile::put(ByteView bytes) {
+    write_all(file.get(), bytes, target, nullptr);
+    flush_as_written(bytes.size());
+    return bytes.size();
+}
+
+void ReplacedFile::take_back(std::uint64_t size) {
+    truncate_to(file.get(), size, target);
+    written = size;
+    if (flush_behind) {
+        flush_behind->truncated(size);
     }
 }
 
-bool FileReplacement::writes_directly() const { return state_->direct; }
-
-void FileReplacement::write(ByteView bytes) {
-    State& s = *state_;
-    if (!s.direct) {
-        write_all(s.file.get(), bytes, s.target, nullptr);
-        s.flush_as_written(bytes.size());
-        return;
+void ReplacedFile::commit() {
+    if (options.before_commit != nullptr) {
+        options.before_commit();
     }
-    if (!s.file.valid()) {
-        s.open_direct();
-    }
-    const SigpipeHeldBack held_back;
-    write_all(s.file.get(), bytes, s.target, s.cancel);
-}
-
-void FileReplacement::truncate(std::uint64_t size) {
-    State& s = *state_;
-    const auto end = static_cast<off_t>(size);
-    if (::ftruncate(s.file.get(), end) != 0 || ::lseek(s.file.get(), end, SEEK_SET) < 0) {
-        throw_write_error(s.target);
-    }
-    s.written = size;
-    if (s.flush_behind) {
-        s.flush_behind->truncated(size);
-    }
-}
-
-// Zones of origin are a Windows matter.
-void FileReplacement::copy_zone_from(const fs::path& /*archive*/) {}
-
-void FileReplacement::commit() {
-    State& s = *state_;
-    run_commit_hook();
-    if (s.direct) {
-        if (!s.file.valid()) {
-            s.open_direct();
-        }
-        if (!s.file.close()) {
-            throw_write_error(s.target);
-        }
-        return;
-    }
-    s.take_target_metadata();
-    s.finish_flushes();
-    if (retried(::fsync, s.file.get()) != 0) {
-        throw_write_error(s.target);
+    take_target_metadata();
+    finish_flushes();
+    if (retried(::fsync, file.get()) != 0) {
+        throw_write_error(target);
     }
 #ifdef O_TMPFILE
-    if (s.temporary.empty() && !s.existed) {
-        s.link_as_target();
-        s.close_linked();
-        sync_folder(s.folder.get());
+    if (temporary.empty() && !existed) {
+        link_as_target();
+        close_linked();
+        sync_folder(folder.get());
         return;
     }
-    if (s.temporary.empty()) {
-        s.link_unnamed();
+    if (temporary.empty()) {
+        link_unnamed();
     }
 #endif
-    if (!s.file.close()) {
-        throw_write_error(s.target);
+    if (!file.close()) {
+        throw_write_error(target);
     }
-    s.confirm_unchanged();
-    NativeFile replaced = s.hold_replaced();
-    s.put_in_place();
-    s.temporary.clear();
-    sync_folder(s.folder.get());
+    confirm_unchanged();
+    NativeFile replaced = hold_replaced();
+    put_in_place();
+    temporary.clear();
+    sync_folder(folder.get());
     release_in_background(std::move(replaced));
+}
+
+// A device or a FIFO, written straight into, opened at the first write.
+class DirectFile final : public Destination, private Target {
+  public:
+    DirectFile(Target located, const OutputFileOptions& given)
+        : Target(std::move(located)), options(given), fifo(S_ISFIFO(checked.st_mode)) {}
+
+    void commit() override;
+
+  private:
+    std::size_t put(ByteView bytes) override;
+    // Bytes in a pipe or a device cannot be taken back: this throws the
+    // platform's error.
+    void take_back(std::uint64_t size) override;
+
+    void open_direct() {
+        if (fifo && !through_link && !may_trust_in(folder.get(), checked.st_uid)) {
+            throw_write_error(target, std::errc::permission_denied);
+        }
+        const auto give_up = std::chrono::steady_clock::now() + READER_WAIT;
+        for (;;) {
+            throw_if_cancelled(options.cancel);
+            file = open_checked(O_WRONLY | O_NONBLOCK | O_NOCTTY);
+            if (file.valid()) {
+                break;
+            }
+            if (errno == EINTR) {
+                continue;
+            }
+            // A FIFO that no program has open for reading.
+            if (errno != ENXIO || !fifo) {
+                throw_write_error(target);
+            }
+            if (std::chrono::steady_clock::now() >= give_up) {
+                throw file_error(FileAccess::write, target, "no program reads from the pipe");
+            }
+            std::this_thread::sleep_for(READER_POLL);
+        }
+    }
+
+    OutputFileOptions options;
+    bool fifo;
+    NativeFile file;
+};
+
+std::size_t DirectFile::put(ByteView bytes) {
+    if (!file.valid()) {
+        open_direct();
+    }
+    const SigpipeHeldBack held_back;
+    write_all(file.get(), bytes, target, options.cancel);
+    return bytes.size();
+}
+
+void DirectFile::take_back(std::uint64_t size) { truncate_to(file.get(), size, target); }
+
+void DirectFile::commit() {
+    if (options.before_commit != nullptr) {
+        options.before_commit();
+    }
+    if (!file.valid()) {
+        open_direct();
+    }
+    if (!file.close()) {
+        throw_write_error(target);
+    }
+}
+
+}  // namespace
+
+OutputFile open_output_file(const fs::path& target, const OutputFileOptions& options) {
+    Target located{.target = target};
+    located.locate();
+    if (located.existed) {
+        if (S_ISDIR(located.checked.st_mode)) {
+            throw_write_error(target, std::errc::is_a_directory);
+        }
+        if (!S_ISREG(located.checked.st_mode)) {
+            return {std::make_unique<DirectFile>(std::move(located), options), true};
+        }
+    }
+    return {std::make_unique<ReplacedFile>(std::move(located), options), false};
 }
 
 }  // namespace zuv

@@ -1,6 +1,8 @@
-// Replacing the output on Windows.
+// The output file on Windows: a file on disk (or none) replaced at commit
+// (ReplacedFile), or a device or a pipe written straight into (DirectFile),
+// chosen once by open_output_file from what stands at the target.
 //
-// The bytes go to a temporary file ".zuv-restore-<random>.tmp" in the
+// A file's bytes go to a temporary file ".zuv-restore-<random>.tmp" in the
 // target's folder. Where the file system has hard links (NTFS) it is opened
 // delete-on-close, so that the system removes it however the process ends;
 // at commit the finished file is given the target's name as a second link,
@@ -40,9 +42,8 @@
 #include <vector>
 
 #include "decoder_limits.h"
-#include "files/commit_hook.h"
-#include "files/file_replacement.h"
 #include "files/native_file.h"
+#include "files/output_file.h"
 #include "files/platform_error.h"
 #include "files/win32_file.h"
 #include "files/windows_rules.h"
@@ -147,12 +148,108 @@ void write_all(HANDLE file, ByteView bytes, const fs::path& target) {
     }
 }
 
-}  // namespace
+// Opens the target for writing without truncating it: whatever refuses
+// that (a read-only file, one the user may not write) refuses the run.
+// Returns the open handle of a device or a pipe, which is written through
+// it; none for a file on disk, or none at all, whose full path, links
+// followed, is left in `destination`.
+NativeFile inspect_target(const fs::path& target, std::wstring& destination) {
+    NativeFile probe(::CreateFileW(destination.c_str(), GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (probe.valid()) {
+        if (::GetFileType(probe.get()) != FILE_TYPE_DISK) {
+            return probe;
+        }
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (::GetFileInformationByHandle(probe.get(), &info) == 0) {
+            throw_write_error(target);
+        }
+        refuse_if_protected(target, info.dwFileAttributes);
+        if (std::wstring resolved = win32::final_path(probe.get()); !resolved.empty()) {
+            destination = std::move(resolved);
+        }
+        return {};
+    }
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) {
+        return {};
+    }
+    // A folder opens only with backup rights: find the real reason.
+    const DWORD attributes = ::GetFileAttributesW(destination.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        refuse_if_protected(target, attributes);
+    }
+    if (error == ERROR_ACCESS_DENIED) {
+        throw_write_error(target, std::errc::permission_denied);
+    }
+    // Held open by another program: putting the file in place waits for
+    // it.
+    if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) {
+        ::SetLastError(error);
+        throw_write_error(target);
+    }
+    return {};
+}
 
-struct FileReplacement::State {
+void truncate_to(HANDLE file, std::uint64_t size, const fs::path& target) {
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(size);
+    if (::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) == 0 || ::SetEndOfFile(file) == 0) {
+        throw_write_error(target);
+    }
+}
+
+// The zone of origin `archive` carries, if any.
+std::string zone_of(const fs::path& archive) {
+    constexpr DWORD MOST = DWORD{64} << 10;  // a zone is a few short lines
+    std::string zone;
+    const std::wstring stream =
+        rules::extended_length_path(win32::file_path(archive) + ZONE_STREAM);
+    const NativeFile source(::CreateFileW(stream.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD got = 0;
+    zone.resize(MOST);
+    if (!source.valid() || ::ReadFile(source.get(), zone.data(), MOST, &got, nullptr) == 0) {
+        got = 0;  // no zone, or none that can be read: nothing to carry
+    }
+    zone.resize(got);
+    return zone;
+}
+
+// A file on disk, or none, replaced at commit by the temporary file the
+// bytes went to.
+class ReplacedFile final : public Destination {
+  public:
+    ReplacedFile(const fs::path& target_path, std::wstring destination_path,
+                 const OutputFileOptions& options)
+        : target(target_path),
+          destination(std::move(destination_path)),
+          before_commit(options.before_commit) {
+        open_folder();
+        record_checked();
+        open_temporary();
+        if (!options.zone_from.empty()) {
+            zone = zone_of(options.zone_from);
+        }
+    }
+    ReplacedFile(const ReplacedFile&) = delete;
+    ReplacedFile& operator=(const ReplacedFile&) = delete;
+    ~ReplacedFile() override;
+
+    void commit() override;
+
+  private:
+    std::size_t put(ByteView bytes) override {
+        write_all(file.get(), bytes, target);
+        return bytes.size();
+    }
+    void take_back(std::uint64_t size) override { truncate_to(file.get(), size, target); }
+
     fs::path target;           // as given: named in every message
     std::wstring destination;  // the file to replace, links followed
-    bool direct = false;
+    void (*before_commit)();
     NativeFile folder;  // the destination's folder, opened at the start
     std::wstring name;  // the destination's name in it
     CheckedFile checked;
@@ -161,48 +258,6 @@ struct FileReplacement::State {
     std::wstring temporary;  // the temporary file's name until it is in place
     std::string zone;        // the archive's zone of origin, if any
     bool zone_beside_output = false;
-
-    // Opens the target for writing without truncating it: whatever refuses
-    // that (a read-only file, one the user may not write) refuses the run.
-    void inspect_target() {
-        NativeFile probe(::CreateFileW(destination.c_str(), GENERIC_WRITE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (probe.valid()) {
-            if (::GetFileType(probe.get()) != FILE_TYPE_DISK) {
-                direct = true;
-                file = std::move(probe);
-                return;
-            }
-            BY_HANDLE_FILE_INFORMATION info{};
-            if (::GetFileInformationByHandle(probe.get(), &info) == 0) {
-                throw_write_error(target);
-            }
-            refuse_if_protected(target, info.dwFileAttributes);
-            if (std::wstring resolved = win32::final_path(probe.get()); !resolved.empty()) {
-                destination = std::move(resolved);
-            }
-            return;
-        }
-        const DWORD error = ::GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND) {
-            return;
-        }
-        // A folder opens only with backup rights: find the real reason.
-        const DWORD attributes = ::GetFileAttributesW(destination.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES) {
-            refuse_if_protected(target, attributes);
-        }
-        if (error == ERROR_ACCESS_DENIED) {
-            throw_write_error(target, std::errc::permission_denied);
-        }
-        // Held open by another program: putting the file in place waits for
-        // it.
-        if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) {
-            ::SetLastError(error);
-            throw_write_error(target);
-        }
-    }
 
     // Opened without sharing its deletion, the folder cannot be moved or
     // removed while the run holds it.
@@ -419,83 +474,72 @@ struct FileReplacement::State {
     }
 };
 
-// A cancel is seen between writes: the writes of a pipe here are not polled.
-FileReplacement::FileReplacement(const fs::path& target, const std::atomic<bool>* /*cancel*/)
-    : state_(std::make_unique<State>()) {
-    State& s = *state_;
-    s.target = target;
-    s.destination = win32::file_path(target);
-    s.inspect_target();
-    if (!s.direct) {
-        s.open_folder();
-        s.record_checked();
-        s.open_temporary();
-    }
-}
-
-FileReplacement::~FileReplacement() {
-    State& s = *state_;
-    if (!s.temporary.empty() && s.file.valid() && !s.delete_on_close) {
+ReplacedFile::~ReplacedFile() {
+    if (!temporary.empty() && file.valid() && !delete_on_close) {
         FILE_DISPOSITION_INFO remove{TRUE};
-        ::SetFileInformationByHandle(s.file.get(), FileDispositionInfo, &remove, sizeof remove);
+        ::SetFileInformationByHandle(file.get(), FileDispositionInfo, &remove, sizeof remove);
     }
-    s.file.close();
+    file.close();
 }
 
-bool FileReplacement::writes_directly() const { return state_->direct; }
-
-void FileReplacement::write(ByteView bytes) {
-    write_all(state_->file.get(), bytes, state_->target);
-}
-
-void FileReplacement::truncate(std::uint64_t size) {
-    const State& s = *state_;
-    LARGE_INTEGER end{};
-    end.QuadPart = static_cast<LONGLONG>(size);
-    if (::SetFilePointerEx(s.file.get(), end, nullptr, FILE_BEGIN) == 0 ||
-        ::SetEndOfFile(s.file.get()) == 0) {
-        throw_write_error(s.target);
+void ReplacedFile::commit() {
+    if (before_commit != nullptr) {
+        before_commit();
     }
-}
-
-void FileReplacement::copy_zone_from(const fs::path& archive) {
-    constexpr DWORD MOST = DWORD{64} << 10;  // a zone is a few short lines
-    std::string& zone = state_->zone;
-    zone.clear();
-    const std::wstring stream =
-        rules::extended_length_path(win32::file_path(archive) + ZONE_STREAM);
-    const NativeFile source(::CreateFileW(stream.c_str(), GENERIC_READ,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD got = 0;
-    zone.resize(MOST);
-    if (!source.valid() || ::ReadFile(source.get(), zone.data(), MOST, &got, nullptr) == 0) {
-        got = 0;  // no zone, or none that can be read: nothing to carry
+    if (::FlushFileBuffers(file.get()) == 0) {
+        throw_write_error(target);
     }
-    zone.resize(got);
-}
-
-void FileReplacement::commit() {
-    State& s = *state_;
-    run_commit_hook();
-    if (s.direct) {
-        if (!s.file.close()) {
-            throw_write_error(s.target);
-        }
-        return;
-    }
-    if (::FlushFileBuffers(s.file.get()) == 0) {
-        throw_write_error(s.target);
-    }
-    s.write_zone();
-    s.take_checked_metadata();
-    s.put_in_place();
-    s.write_zone_beside_output();
+    write_zone();
+    take_checked_metadata();
+    put_in_place();
+    write_zone_beside_output();
     // A delete-on-close file loses only its temporary name here.
-    s.temporary.clear();
-    if (!s.file.close()) {
-        throw_write_error(s.target);
+    temporary.clear();
+    if (!file.close()) {
+        throw_write_error(target);
     }
+}
+
+// A device (NUL, CON) or a pipe, written through the handle opened when the
+// run began. A cancel is seen between writes: the writes of a pipe here are
+// not polled.
+class DirectFile final : public Destination {
+  public:
+    DirectFile(const fs::path& target_path, NativeFile opened, const OutputFileOptions& options)
+        : target(target_path), file(std::move(opened)), before_commit(options.before_commit) {}
+
+    void commit() override {
+        if (before_commit != nullptr) {
+            before_commit();
+        }
+        if (!file.close()) {
+            throw_write_error(target);
+        }
+    }
+
+  private:
+    std::size_t put(ByteView bytes) override {
+        write_all(file.get(), bytes, target);
+        return bytes.size();
+    }
+    // Bytes in a pipe or a device cannot be taken back: this throws the
+    // platform's error.
+    void take_back(std::uint64_t size) override { truncate_to(file.get(), size, target); }
+
+    fs::path target;
+    NativeFile file;
+    void (*before_commit)();
+};
+
+}  // namespace
+
+OutputFile open_output_file(const fs::path& target, const OutputFileOptions& options) {
+    std::wstring destination = win32::file_path(target);
+    NativeFile direct = inspect_target(target, destination);
+    if (direct.valid()) {
+        return {std::make_unique<DirectFile>(target, std::move(direct), options), true};
+    }
+    return {std::make_unique<ReplacedFile>(target, std::move(destination), options), false};
 }
 
 }  // namespace zuv

@@ -1,4 +1,4 @@
-#include "run/checked_output.h"
+#include "run/device_passes.h"
 
 #include <algorithm>
 
@@ -14,7 +14,7 @@ namespace {
 
 }  // namespace
 
-std::size_t LearningSink::put(ByteView bytes) {
+std::size_t CheckingPass::put(ByteView bytes) {
     const std::size_t kept = bytes.size();
     std::uint64_t at = size();
     while (!bytes.empty()) {
@@ -31,43 +31,40 @@ std::size_t LearningSink::put(ByteView bytes) {
     return kept;
 }
 
-void LearningSink::remember_mark() {
+void CheckingPass::remember_mark() {
     mark_sha_ = block_sha_;
     mark_blocks_ = checked_.blocks.size();
 }
 
-void LearningSink::take_back(std::uint64_t /*size*/) {
+void CheckingPass::take_back(std::uint64_t /*size*/) {
     block_sha_ = mark_sha_;
     checked_.blocks.resize(mark_blocks_);
 }
 
-void LearningSink::begin_large(std::uint64_t record_number) {
-    large_number_ = record_number;
-    large_start_ = size();
+void CheckingPass::hand_on(const RecordOutput& record) {
+    const std::uint64_t start = size();
+    Destination::hand_on(record);
+    if (record.large != nullptr || record.taken_back) {
+        checked_.lengths_found[record.number] = size() - start;
+    }
 }
 
-void LearningSink::end_large() { checked_.cut_lengths[large_number_] = size() - large_start_; }
-
-void LearningSink::note_taken_back(std::uint64_t record_number, std::uint64_t length) {
-    checked_.cut_lengths[record_number] = length;
-}
-
-void LearningSink::finish() {
+void CheckingPass::commit() {
     if (size() % CHECKED_BLOCK != 0) {
         checked_.blocks.push_back(block_sha_.digest());
     }
     checked_.size = size();
 }
 
-FollowingSink::FollowingSink(const CheckedOutput& checked, RestoreSink& out)
+WritingPass::WritingPass(const CheckedOutput& checked, Destination& out)
     : checked_(checked), out_(out) {
     held_.reserve(CHECKED_BLOCK);
 }
 
-std::size_t FollowingSink::put(ByteView bytes) {
-    if (cut_at_) {
+std::size_t WritingPass::put(ByteView bytes) {
+    if (end_at_) {
         bytes = bytes.first(static_cast<std::size_t>(
-            std::min<std::uint64_t>(bytes.size(), *cut_at_ - std::min(*cut_at_, size()))));
+            std::min<std::uint64_t>(bytes.size(), *end_at_ - std::min(*end_at_, size()))));
     }
     const std::size_t kept = bytes.size();
     while (!bytes.empty()) {
@@ -82,7 +79,7 @@ std::size_t FollowingSink::put(ByteView bytes) {
     return kept;
 }
 
-void FollowingSink::release_held() {
+void WritingPass::release_held() {
     block_sha_.reset();
     block_sha_.update(held_);
     if (released_blocks_ >= checked_.blocks.size() ||
@@ -94,32 +91,34 @@ void FollowingSink::release_held() {
     ++released_blocks_;
 }
 
-void FollowingSink::take_back(std::uint64_t size) {
+void WritingPass::take_back(std::uint64_t size) {
     const std::uint64_t held_from = released_blocks_ * CHECKED_BLOCK;
     if (size >= held_from) {
         held_.resize(static_cast<std::size_t>(size - held_from));
     } else {
-        out_.drop_back_to(size);
+        out_.take_back_to(size);
     }
 }
 
-void FollowingSink::begin_large(std::uint64_t record_number) {
-    const auto found = checked_.cut_lengths.find(record_number);
-    if (found != checked_.cut_lengths.end()) {
-        cut_at_ = size() + found->second;
+void WritingPass::hand_on(const RecordOutput& record) {
+    if (record.large != nullptr) {
+        const auto found = checked_.lengths_found.find(record.number);
+        if (found != checked_.lengths_found.end()) {
+            end_at_ = size() + found->second;
+        }
     }
+    Destination::hand_on(record);
+    end_at_.reset();
 }
 
-void FollowingSink::end_large() { cut_at_.reset(); }
-
-void FollowingSink::finish() {
+void WritingPass::commit() {
     if (size() != checked_.size) {
         throw_changed();
     }
     if (!held_.empty()) {
         release_held();
     }
-    out_.finish();
+    out_.commit();
 }
 
 }  // namespace zuv
