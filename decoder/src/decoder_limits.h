@@ -29,8 +29,10 @@ inline constexpr std::size_t DEFAULT_WINDOW = std::size_t{4} << 20;
 // The largest window a run takes; a larger one asked for is cut to it. A
 // batch's offsets are 32-bit (record_job.h).
 inline constexpr std::size_t MAX_WINDOW = std::size_t{1} << 30;
-// Windows shrink below this only once the threads are cut to one: a chunk of
-// a MiB, the size archives commonly cut, then fits a window on any thread.
+// Windows shrink below this, or below the window the archive's payloads need
+// where that is more (window_scan.h), only once the threads are cut to one:
+// a chunk of a MiB, the size archives commonly cut, then fits a window on
+// any thread.
 inline constexpr std::size_t WINDOW_FLOOR = std::size_t{1} << 20;
 // The least window of a budget too small for anything else.
 inline constexpr std::size_t LEAST_WINDOW = std::size_t{64} << 10;
@@ -50,6 +52,14 @@ inline constexpr std::size_t BATCH_RECORDS = 4096;
 // share: the first write waits for the first batch alone, and the other
 // threads wait for its cut.
 inline constexpr std::size_t RAMP_STEPS = 3;
+// The record headers read before the slots are planned, for the window the
+// archive's payloads need (window_scan.h): archives are commonly cut into
+// chunks of one size, and a few headers tell it at the cost of a read or a
+// few small ones.
+inline constexpr int SCANNED_RECORDS = 64;
+// The decoded bytes a payload byte of a pattern not met yet is expected to
+// give (chunk_ratios.h): as well compressed as code gets.
+inline constexpr std::uint32_t UNMET_PATTERN_RATIO = 8;
 
 // ---- Reading the archive
 

@@ -83,6 +83,32 @@ TEST(Pipeline, ChunksTooLargeForABatchGiveTheOneThreadOutcome) {
     EXPECT_EQ(run_archive(broken, {.threads = 2}).error, "Chunk hash mismatch");
 }
 
+// Whether an LZMA dictionary near the memory limit fits depends on the
+// archive and the limit alone: the slots of many threads take it no closer.
+TEST(Pipeline, ADictionaryNearTheLimitFitsAtAnyThreadCountOrAtNone) {
+    constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+    std::vector<test::Record> records;
+    for (std::uint32_t i = 0; i < 30; ++i) {
+        records.push_back(chunk(3, test::code_like_bytes(50'000, i)));
+    }
+    const Bytes plain = test::code_like_bytes(70'000, 99);
+    records.push_back(test::Record{
+        4, test::lzma_declaring(plain, std::uint32_t{32} << 20), chunk(0, plain).hash, {}});
+    const Bytes archive = build_archive(records);
+    int fitted = 0;
+    for (const std::uint64_t limit : {48 * MiB, 60 * MiB, 64 * MiB, 68 * MiB, 96 * MiB}) {
+        SCOPED_TRACE(limit / MiB);
+        const RunOutcome reference = run_archive(archive, {.threads = 1, .memory_limit = limit});
+        fitted += reference.error.empty() ? 1 : 0;
+        for (const unsigned threads : {2U, 5U, 15U, 64U}) {
+            EXPECT_EQ(run_archive(archive, {.threads = threads, .memory_limit = limit}), reference)
+                << threads << " threads";
+        }
+    }
+    EXPECT_GT(fitted, 0);  // the limits lie on both sides of the dictionary
+    EXPECT_LT(fitted, 5);
+}
+
 // A record's line is logged once the records before it have committed, not
 // once its own chunk is decoded: here the line of a 16 GiB chunk cancels the
 // run, which then ends long before that chunk could have been restored.

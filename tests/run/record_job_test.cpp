@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <optional>
@@ -49,8 +50,10 @@ class OneBatch {
         read_archive_header(reader_);
     }
 
-    void cut() { cut_batch(batch, reader_, CUT); }
-    void decode() { decode_batch(batch, decoding_, progress_); }
+    void cut(const BatchCut& how = CUT) { cut_batch(batch, reader_, how); }
+    void decode(ChunkRatios* learnt = nullptr) {
+        decode_batch(batch, decoding_, progress_, learnt);
+    }
     void log_first_line() { committer_.log_first_line(batch); }
     // The commit's error text; "" when every record committed.
     std::string commit() {
@@ -192,6 +195,36 @@ TEST(RecordJob, EachKindOfRecordGoesThroughItsStatesToTheRunsOutcome) {
         EXPECT_EQ(error, whole.error);
         EXPECT_EQ(run.log, std::vector<std::string>(whole.log.begin() + 1, whole.log.end()));
     }
+}
+
+// Chunks far smaller in the archive than decoded: once their pattern's ratio
+// is learnt, a batch ends before the chunk its window could not hold, so no
+// chunk falls to the committing thread for want of room.
+TEST(RecordJob, ABatchEndsBeforeAChunkItsWindowIsNotExpectedToHold) {
+    const Bytes zeros(20 << 10, 0x00);
+    std::vector<test::Record> records;
+    Bytes expected;
+    for (int i = 0; i < 12; ++i) {
+        records.push_back(chunk(3, zeros));
+        expected.insert(expected.end(), zeros.begin(), zeros.end());
+    }
+    OneBatch run(records);
+    ChunkRatios ratios;
+    const BatchCut cut{
+        .bytes = CUT.bytes, .big_payload = CUT.big_payload, .window = WINDOW, .ratios = &ratios};
+    // Not yet learnt: the batch takes more than its window holds.
+    run.cut(cut);
+    run.decode(&ratios);
+    EXPECT_NE(std::ranges::count(run.states(), State::Large), 0);
+    EXPECT_EQ(run.commit(), "");
+    while (run.restored.size() < expected.size()) {
+        run.cut(cut);
+        EXPECT_LE(run.batch.records.size(), WINDOW / zeros.size());
+        run.decode(&ratios);
+        EXPECT_EQ(std::ranges::count(run.states(), State::Checked), run.states().size());
+        ASSERT_EQ(run.commit(), "");
+    }
+    EXPECT_EQ(run.restored, expected);
 }
 
 TEST(RecordJob, AFirstLineLoggedAheadOfItsCommitIsLoggedOnce) {

@@ -15,7 +15,7 @@ namespace zuv {
 
 // Decodes, checks and commits every record from `reader`'s position to the
 // end of the archive into `sink`, logging each record's line. `workers`:
-// threads beside the calling thread; 0 decodes on the calling thread alone.
+// threads beside the committing thread; 0 decodes on the committing thread alone.
 // The outcome (bytes, lines, error) never depends on `workers`.
 void run_pipeline(const InputFile& archive, RecordReader& reader, Destination& sink,
                   const LogSink& log, RunProgress& progress, MemoryLimit& memory, unsigned workers,

@@ -192,9 +192,13 @@ void cut_batch(Batch& batch, RecordReader& reader, BatchCut cut) {
     // taken before the reader moves on.
     reader.read_into(batch.input, std::min(cut.bytes, reader.bytes_for(BATCH_RECORDS)),
                      cut.bytes + static_cast<std::size_t>(cut.big_payload));
+    // Decoded bytes the records cut are expected to take, and the most one
+    // of them is: the next is taken to be as large.
+    std::uint64_t expected = 0;
+    std::uint64_t largest = 0;
     try {
         while (!reader.at_end() && !reader.past_first_read() &&
-               batch.records.size() < BATCH_RECORDS) {
+               batch.records.size() < BATCH_RECORDS && expected + largest <= cut.window) {
             // The header is read into its place. One that cannot be read is
             // no record: it ends the batch with its failure, after the
             // records before it.
@@ -216,6 +220,12 @@ void cut_batch(Batch& batch, RecordReader& reader, BatchCut cut) {
                 // input, and must not take in this payload.
                 break;
             }
+            if (cut.ratios != nullptr && !record.pattern().stored) {
+                const std::uint64_t chunk =
+                    cut.ratios->expected(record.header.pattern_id, record.header.payload_size);
+                expected += chunk;
+                largest = std::max(largest, chunk);
+            }
         }
     } catch (...) {
         batch.failure = std::current_exception();
@@ -224,18 +234,40 @@ void cut_batch(Batch& batch, RecordReader& reader, BatchCut cut) {
 
 // With small records each of the two loops keeps its own code in cache, and
 // setting up a check costs more than the hashing it does.
-void decode_batch(Batch& batch, DecodingThread& thread, const RunProgress& progress) {
+void decode_batch(Batch& batch, DecodingThread& thread, const RunProgress& progress,
+                  ChunkRatios* learnt) {
+    // What the whole chunks of the last pattern met decoded to from their
+    // payloads, learnt at each change of pattern: once a batch in the common
+    // case of one pattern.
+    std::uint8_t pattern = 0;
+    std::uint64_t payload = 0;
+    std::uint64_t decoded = 0;
+    const auto learn = [&] {
+        if (learnt != nullptr) {
+            learnt->learn(pattern, payload, decoded);
+        }
+        payload = decoded = 0;
+    };
     for (RecordJob& record : batch.records) {
         if (progress.cancelled()) {
             break;  // the records left Cut are never committed
         }
         if (record.state == RecordState::Cut) {
+            if (record.header.pattern_id != pattern) {
+                learn();
+                pattern = record.header.pattern_id;
+            }
             decode_record(batch, record, thread.ctx);
+            if (record.state == RecordState::Decoded && !record.pattern().stored) {
+                decoded += record.decoded_end - record.decoded_begin;
+                payload += record.header.payload_size;
+            }
         }
         if (record.state == RecordState::Failed) {
             break;
         }
     }
+    learn();
     check_records(batch, thread.sha);
 }
 

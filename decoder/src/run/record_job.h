@@ -20,7 +20,7 @@
 //    └──► Large ────────────────────────┘
 //
 // - Cut, Large or Failed: set by the cutting thread, under the pipeline's
-//   mutex (cut_batch). Large: the payload stays in the archive, to be read
+//   cut mutex (cut_batch). Large: the payload stays in the archive, to be read
 //   when its turn comes (it is big, or the batch could not get room for
 //   it). Failed: the record has no decoder, or its payload could not be
 //   read.
@@ -63,6 +63,7 @@
 #include "destination.h"
 #include "digest/sha256.h"
 #include "files/input_file.h"
+#include "run/chunk_ratios.h"
 #include "run/large_chunk_writer.h"
 #include "run/record_reader.h"
 #include "run/run_progress.h"
@@ -127,23 +128,28 @@ struct DecodingThread {
 };
 
 // How batches are cut: the archive bytes a batch is cut to (its last record
-// takes in what it needs beyond them), and the payload size above which a
-// payload stays in the archive.
+// takes in what it needs beyond them), the payload size above which a
+// payload stays in the archive, and, with `ratios`, the decoded bytes its
+// window holds: a batch ends before the next record is expected not to fit.
 struct BatchCut {
     std::size_t bytes;
     std::uint64_t big_payload;
+    std::uint64_t window = UINT64_MAX;
+    const ChunkRatios* ratios = nullptr;
 };
 
 // Cuts the next batch of records off `reader` into `batch`. The cutting
-// thread, under the pipeline's mutex: records are cut in order. Leaves
+// thread, under the pipeline's cut mutex: records are cut in order. Leaves
 // batch.failure set when no record can be cut after these. Throws
 // std::bad_alloc, with `reader` untouched, when the batch's room cannot be
 // had.
 void cut_batch(Batch& batch, RecordReader& reader, BatchCut cut);
 
-// Decodes the batch's records into batch.decoded, then checks them. The
-// decoding thread that holds the batch; stops at a cancel.
-void decode_batch(Batch& batch, DecodingThread& thread, const RunProgress& progress);
+// Decodes the batch's records into batch.decoded, then checks them, and
+// teaches `learnt` what its payloads decoded to. The decoding thread that
+// holds the batch; stops at a cancel.
+void decode_batch(Batch& batch, DecodingThread& thread, const RunProgress& progress,
+                  ChunkRatios* learnt = nullptr);
 
 // The committing thread's side: logs, writes and decodes large chunks, in
 // record order.

@@ -41,6 +41,8 @@ class RecordReader {
     RecordReader& operator=(const RecordReader&) = delete;
 
     [[nodiscard]] bool at_end() const { return pos_ >= size_; }
+    // Where the next record starts.
+    [[nodiscard]] std::uint64_t position() const { return pos_; }
 
     // From here on reads go into `buffer`, emptied now, which must outlive
     // them. Its first read brings in up to `ahead` bytes; later ones append

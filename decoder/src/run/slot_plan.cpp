@@ -34,9 +34,11 @@ std::size_t slot_bytes(std::size_t window) {
     return allocated_size(window) + allocated_size(RecordReader::room_for(input)) + RECORD_BYTES;
 }
 
-SlotPlan plan_slots(unsigned threads, std::size_t budget, std::size_t most_window) {
+SlotPlan plan_slots(unsigned threads, std::size_t budget, std::size_t most_window,
+                    std::size_t needed) {
     threads = std::max(threads, 1U);
-    const std::size_t floor = std::min(most_window, WINDOW_FLOOR);
+    const std::size_t chunks = std::bit_ceil(std::clamp<std::size_t>(needed, 1, most_window));
+    const std::size_t floor = std::min(most_window, std::max(WINDOW_FLOOR, chunks));
     SlotPlan plan{.threads = threads, .slots = wanted_slots(threads), .window = most_window};
     while (plan.window > floor && plan_bytes(plan) > budget) {
         plan.window = std::max(halved(plan.window), floor);

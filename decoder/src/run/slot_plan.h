@@ -27,13 +27,15 @@ struct SlotPlan {
 // The most one slot with `window` may hold.
 std::size_t slot_bytes(std::size_t window);
 
-// For up to `threads` decoding threads, the calling thread among them,
+// For up to `threads` decoding threads, the committing thread among them,
 // within `budget` bytes and with windows of at most `most_window`: two
 // slots a thread (the batch it decodes and the one it decoded, waiting for
 // its commit), and the largest window, halved until they fit, down to the
-// size that still keeps chunks of a MiB in batches. Below that, fewer slots
-// (one a thread, and one to commit), then fewer threads, then smaller
-// windows.
-SlotPlan plan_slots(unsigned threads, std::size_t budget, std::size_t most_window);
+// size that still keeps chunks of a MiB in batches, or the `needed` window
+// the archive's chunks take (window_scan.h) where that is larger. Below
+// that, fewer slots (one a thread, and one to commit), then fewer threads,
+// then smaller windows.
+SlotPlan plan_slots(unsigned threads, std::size_t budget, std::size_t most_window,
+                    std::size_t needed = 0);
 
 }  // namespace zuv

@@ -1,5 +1,5 @@
 // How many threads a run can start without taking memory it may need on
-// the calling thread: under a limit on the process's address space
+// the committing thread: under a limit on the process's address space
 // (RLIMIT_AS, `ulimit -v`), every thread reserves its stack and, in the C
 // library, an arena for its allocations, besides the slots it decodes into.
 // Those reservations come out of what is left beyond the run's own memory
