@@ -103,6 +103,13 @@ inline constexpr std::uint64_t KEPT_BETWEEN_STREAMS = std::uint64_t{16} << 20;
 // enough that a piece is still in cache when it is hashed and written, large
 // enough that handing it to the hashing thread costs little beside it.
 inline constexpr std::size_t LARGE_CHUNK_PIECE = std::size_t{1} << 20;
+// Checked chunks below this size are gathered and written together; at and
+// above it each is written alone. Where writes fall then follows from the
+// records alone, never from how they were batched, so a write that fails
+// (a full disk) fails after the same record's line at any thread count.
+inline constexpr std::size_t GATHERED_BELOW = std::size_t{64} << 10;
+// The most bytes gathered before they are written.
+inline constexpr std::size_t GATHERED = std::size_t{256} << 10;
 // A piece at least this large is hashed on a thread of its own; below it,
 // waking a thread would cost more than hashing it where it is.
 inline constexpr std::size_t HASH_IN_BACKGROUND = std::size_t{256} << 10;

@@ -6,6 +6,8 @@
 // simulated in a child process with a small RLIMIT_FSIZE (and SIGXFSZ
 // ignored, so the write returns EFBIG instead of killing the process).
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -25,18 +27,25 @@ class FileFaultsDeathTest : public ScratchDir {};
 
 // Restores `in` into `out` in this process with files limited to
 // `max_file_size` bytes; prints the error and exits 0 if the run failed.
+// With `threads`, the log's lines and the error are printed to stderr.
 [[noreturn]] void restore_with_file_size_limit(const fs::path& in, const fs::path& out,
-                                               rlim_t max_file_size) {
+                                               rlim_t max_file_size, unsigned threads = 0) {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{max_file_size, RLIM_INFINITY};
     setrlimit(RLIMIT_FSIZE, &limit);
+    std::string log;
     try {
-        decompress_zuv(in, out, [](std::string_view) {});
+        decompress_zuv(in, out,
+                       [&](std::string_view line) {
+                           log.append(line);
+                           log += '|';
+                       },
+                       {.threads = threads});
     } catch (const Error& e) {
         // Lift the limit again: the test framework collects stderr in a file.
         limit.rlim_cur = RLIM_INFINITY;
         setrlimit(RLIMIT_FSIZE, &limit);
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "%s%s\n", threads == 0 ? "" : log.c_str(), e.what());
         std::exit(0);
     }
     std::exit(1);
@@ -80,6 +89,47 @@ TEST_F(FileFaultsDeathTest, AFailedWriteStopsTheRunAtOnce) {
     EXPECT_EXIT(restore_with_file_size_limit(dir_ / "a.zuv", dir_ / "out.exe", 4096),
                 ::testing::ExitedWithCode(0), "File too large");
     EXPECT_EQ(names(), std::vector<std::string>{"a.zuv"});
+}
+
+// Where the disk fills up follows from the bytes alone, and so does the
+// record whose line is the last before the error: however many threads cut
+// the records into batches, and whatever size the batches are.
+TEST_F(FileFaultsDeathTest, TheLogBeforeAFailedWriteIsTheSameAtAnyThreadCount) {
+    std::vector<test::Record> records;
+    for (std::uint32_t i = 0; i < 96; ++i) {
+        const std::size_t size = std::size_t{1} << (4 + i % 15);  // 16 B to 256 KiB
+        records.push_back(test::chunk(i % 3 == 0 ? 0 : 3, test::code_like_bytes(size, i)));
+    }
+    test::write_file(dir_ / "a.zuv", test::build_archive(records));
+    for (const rlim_t room : {rlim_t{100000}, rlim_t{(1 << 20) + 7}, rlim_t{3 << 20}}) {
+        // The lines one thread logs, taken from its own run.
+        std::string expected;
+        {
+            testing::internal::CaptureStderr();
+            const pid_t child = fork();
+            if (child == 0) {
+                restore_with_file_size_limit(dir_ / "a.zuv", dir_ / "out.exe", room, 1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            expected = testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << expected;
+            // Some records were logged and written before the disk filled.
+            ASSERT_NE(expected.find("|Chunk pattern "), std::string::npos) << expected;
+            ASSERT_NE(expected.find("|Cannot write"), std::string::npos) << expected;
+        }
+        for (const unsigned threads : {2U, 5U, 15U}) {
+            testing::internal::CaptureStderr();
+            const pid_t child = fork();
+            if (child == 0) {
+                restore_with_file_size_limit(dir_ / "a.zuv", dir_ / "out.exe", room, threads);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), expected)
+                << room << " bytes of room, " << threads << " threads";
+        }
+    }
 }
 
 }  // namespace

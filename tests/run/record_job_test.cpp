@@ -59,6 +59,7 @@ class OneBatch {
     std::string commit() {
         try {
             committer_.commit(batch);
+            committer_.finish();
             return "";
         } catch (const Error& e) {
             return e.what();

@@ -140,6 +140,7 @@ class Pipeline {
         for (std::size_t index = 0;; ++index) {
             Batch* batch = next_to_commit(index);
             if (batch == nullptr) {
+                committer_.finish();
                 return;
             }
             committer_.commit(*batch);

@@ -279,7 +279,9 @@ Committer::Committer(const InputFile& archive, Destination& out, const LogSink& 
       progress_(progress),
       ctx_(ctx),
       writer_(out, progress),
-      large_buffer_(std::min(window, LARGE_CHUNK_PIECE)) {}
+      large_buffer_(std::min(window, LARGE_CHUNK_PIECE)) {
+    gathered_.reserve(GATHERED);
+}
 
 void Committer::log_first_line(Batch& batch) {
     if (log_) {
@@ -289,22 +291,23 @@ void Committer::log_first_line(Batch& batch) {
     batch.first_line_logged = true;
 }
 
-ByteView Committer::hold(ByteView held, ByteView chunk) {
-    if (chunk.empty()) {
-        return held;
+void Committer::gather(ByteView chunk) {
+    if (chunk.size() >= GATHERED_BELOW) {
+        hand_on_gathered();
+        out_.hand_on({.chunk = chunk});
+        return;
     }
-    if (!held.empty() && held.data() + held.size() == chunk.data()) {
-        return {held.data(), held.size() + chunk.size()};
+    if (gathered_.size() + chunk.size() > GATHERED) {
+        hand_on_gathered();
     }
-    hand_on_held(held);
-    return chunk;
+    gathered_.insert(gathered_.end(), chunk.begin(), chunk.end());
 }
 
-void Committer::hand_on_held(ByteView& held) {
-    if (!held.empty()) {
-        out_.hand_on({.chunk = held});
+void Committer::hand_on_gathered() {
+    if (!gathered_.empty()) {
+        out_.hand_on({.chunk = gathered_});
+        gathered_.clear();
     }
-    held = {};
 }
 
 void Committer::commit_large(const Batch& batch, const RecordJob& record) {
@@ -337,9 +340,6 @@ void Committer::commit_large(const Batch& batch, const RecordJob& record) {
 void Committer::commit(Batch& batch) {
     progress_.check_cancel();
     const bool first_logged = std::exchange(batch.first_line_logged, false);
-    // Checked chunks not yet written, one after another in memory: a run
-    // of small records is written at once.
-    ByteView held;
     for (RecordJob& record : batch.records) {
         if (log_ && (!first_logged || &record != &batch.records.front())) {
             LineBuffer line;
@@ -350,16 +350,16 @@ void Committer::commit(Batch& batch) {
             case RecordState::Checked:
                 if (record.taken_back) {
                     // Alone: the device's checking pass notes its length.
-                    hand_on_held(held);
+                    hand_on_gathered();
                     out_.hand_on({.number = record.header.number,
                                   .chunk = batch.chunk_of(record),
                                   .taken_back = true});
                 } else {
-                    held = hold(held, batch.chunk_of(record));
+                    gather(batch.chunk_of(record));
                 }
                 break;
             case RecordState::Large:
-                hand_on_held(held);
+                hand_on_gathered();
                 try {
                     commit_large(batch, record);
                 } catch (...) {
@@ -369,22 +369,22 @@ void Committer::commit(Batch& batch) {
                 }
                 break;
             case RecordState::Failed:
-                hand_on_held(held);
+                hand_on_gathered();
                 std::rethrow_exception(batch.failure);
             default:
-                hand_on_held(held);
+                hand_on_gathered();
                 progress_.check_cancel();  // left undecoded by a cancel
                 throw Error(ErrorKind::internal, "Internal error: a record was not decoded");
         }
         record.state = RecordState::Committed;
     }
-    hand_on_held(held);
     if (batch.failure) {
+        hand_on_gathered();
         std::rethrow_exception(batch.failure);  // reading failed after the records
     }
     if (!batch.records.empty()) {
         const RecordHeader& last = batch.records.back().header;
-        progress_.advance(out_.size(),
+        progress_.advance(out_.size() + gathered_.size(),
                           std::min(last.payload_offset + last.comp_len, archive_.size()));
     }
 }

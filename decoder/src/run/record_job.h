@@ -166,12 +166,13 @@ class Committer {
     // Logs the batch's lines and hands each record to the destination, in
     // record order, and rethrows the batch's failure at its record.
     void commit(Batch& batch);
+    // After the last batch: hands on the chunks still gathered.
+    void finish() { hand_on_gathered(); }
 
   private:
-    // Hands on what `held` holds unless `chunk` follows it in memory;
-    // returns what is held afterwards.
-    ByteView hold(ByteView held, ByteView chunk);
-    void hand_on_held(ByteView& held);
+    // Hands on a small chunk with those before it, a larger one alone.
+    void gather(ByteView chunk);
+    void hand_on_gathered();
     // Hands on a chunk the batch could not hold, to be decoded, checked and
     // written there.
     void commit_large(const Batch& batch, const RecordJob& record);
@@ -183,6 +184,8 @@ class Committer {
     DecoderContext& ctx_;
     LargeChunkWriter writer_;
     DecodeBuffer large_buffer_;
+    // Small checked chunks not yet handed on, copied out of their batches.
+    Bytes gathered_;
 };
 
 }  // namespace zuv
