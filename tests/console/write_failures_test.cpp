@@ -88,6 +88,17 @@ TEST_F(WriteFailures, AnOutputPastTheFileSizeLimitFailsTheRun) {
     EXPECT_EQ(errors(), error + "\n");
 }
 
+// With both outputs in one file (`> log 2>&1`) the copy for standard error
+// would show each "ERROR:" line twice there.
+TEST_F(WriteFailures, AnErrorIsPrintedOnceWhereBothOutputsMeet) {
+    const test::CommandResult result = test::run_command(
+        "/bin/sh", {"-c", "exec \"$0\" missing.zuv out.exe 2>&1", ZUV_RESTORE_PROGRAM}, work_);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.out, "Saving output to: " + (work_ / "out.exe").string() +
+                              "\nERROR: Cannot read 'missing.zuv': No such file or directory\n");
+    EXPECT_EQ(result.err, "");
+}
+
 TEST_F(WriteFailures, ALogThatCannotBePrintedFailsTheRun) {
     const fs::path archive =
         write("small.zuv", test::build_archive({test::chunk(0, test::bytes_of("first")),
