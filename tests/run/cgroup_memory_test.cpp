@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "sanitizers.h"
@@ -82,9 +83,17 @@ TEST_F(CgroupMemoryTest, ARunRestoresWithinTheLimitOrEndsWithTheMemoryError) {
     if (!fs::create_directory(group)) {
         GTEST_SKIP() << "cannot make a control group";
     }
-    // Removed however the test ends; its children have ended by then.
+    // Removed however the test ends; its children have ended by then, but
+    // the kernel may still be letting go of the group for a moment. A
+    // destructor that threw would abort the whole suite.
     const std::unique_ptr<const fs::path, void (*)(const fs::path*)> removed(
-        &group, [](const fs::path* folder) { fs::remove(*folder); });
+        &group, [](const fs::path* folder) {
+            std::error_code failed;
+            for (int attempt = 0; attempt < 100 && !fs::remove(*folder, failed) && failed;
+                 ++attempt) {
+                usleep(10'000);
+            }
+        });
     // 48 MiB in chunks of a MiB of every form but LZMA, and an archive with
     // an LZMA chunk, whose dictionary of 8 MiB does not fit the smallest
     // limit's run.
