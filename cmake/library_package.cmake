@@ -11,6 +11,9 @@ install(TARGETS zuv_decoder EXPORT zuv_targets
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/decoder/include/zuv/zuv.h
               ${PROJECT_SOURCE_DIR}/decoder/include/zuv/error.h
+              ${PROJECT_SOURCE_DIR}/decoder/include/zuv/check.h
+              ${PROJECT_SOURCE_DIR}/decoder/include/zuv/list.h
+              ${PROJECT_SOURCE_DIR}/decoder/include/zuv/standard_output.h
               ${PROJECT_BINARY_DIR}/decoder/include/zuv/version.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zuv COMPONENT development)
 install(EXPORT zuv_targets NAMESPACE zuv:: FILE zuvTargets.cmake DESTINATION ${zuv_cmake_dir}

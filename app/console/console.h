@@ -50,6 +50,10 @@ bool write_line(std::FILE* stream, std::string_view text);
 // and the log would overwrite each other there.
 bool is_standard_output(const std::filesystem::path& path);
 
+// Whether standard error goes to the very file or pipe standard output goes
+// to (`> log 2>&1`), where a copy of a line would show it twice.
+bool standard_error_is_standard_output();
+
 // Writes `text` to a terminal as it stands, without a line break, and shows
 // it at once: the progress line, which "\r" brings back to its start.
 void write_to_terminal(std::FILE* stream, std::string_view text);

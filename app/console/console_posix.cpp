@@ -52,4 +52,11 @@ bool is_standard_output(const std::filesystem::path& path) {
            output.st_dev == named.st_dev && output.st_ino == named.st_ino;
 }
 
+bool standard_error_is_standard_output() {
+    struct stat output {};
+    struct stat error {};
+    return ::fstat(STDOUT_FILENO, &output) == 0 && ::fstat(STDERR_FILENO, &error) == 0 &&
+           output.st_dev == error.st_dev && output.st_ino == error.st_ino;
+}
+
 }  // namespace zuv::app

@@ -188,4 +188,9 @@ bool is_standard_output(const std::filesystem::path& path) {
     return identity == output;
 }
 
+bool standard_error_is_standard_output() {
+    const auto output = file_identity(::GetStdHandle(STD_OUTPUT_HANDLE));
+    return output && output == file_identity(::GetStdHandle(STD_ERROR_HANDLE));
+}
+
 }  // namespace zuv::app

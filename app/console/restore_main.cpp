@@ -161,6 +161,12 @@ class Session {
                     outcome_of([&] { zuv::check_zuv(path_of(path), log(), hooks_); },
                                "SUCCESS! Every chunk passed its check:\n" + shown_archive(path)));
             case Mode::to_stdout:
+                // `-c a.zuv >> a.zuv` would write into the archive it reads.
+                if (is_standard_output(path_of(path))) {
+                    transcript_.error(
+                        error_line("Cannot write to standard output: it is the archive itself"));
+                    return EXIT_FILE;
+                }
                 open("Saving output to: standard output");
                 return close(outcome_of(
                     [&] { zuv::decompress_zuv_to_standard_output(path_of(path), log(), hooks_); },

@@ -18,7 +18,8 @@ constexpr std::size_t LOG_BUFFER_SIZE = 64 * 1024;
 Transcript::Transcript(std::FILE* stream, bool quiet, ProgressLine* progress)
     : stream_(stream),
       quiet_(quiet),
-      errors_to_stderr_(stream == stdout && !is_terminal(stdout)),
+      errors_to_stderr_(stream == stdout && !is_terminal(stdout) &&
+                        !standard_error_is_standard_output()),
       progress_(progress),
       stream_shows_progress_(progress != nullptr && is_terminal(stream)) {
     if (stream == stderr && !is_terminal(stderr)) {

@@ -20,6 +20,7 @@
 #include "long_run_archive.h"
 #include "restorer_child.h"
 #include "sanitizers.h"
+#include "whole_file.h"
 #include "work_folder.h"
 #include "zuv_encoder.h"
 
@@ -86,6 +87,33 @@ TEST_F(WriteFailures, AnOutputPastTheFileSizeLimitFailsTheRun) {
     EXPECT_EQ(names(), std::vector<std::string>{"big.zuv"});
     // Into a pipe, the error reaches standard error too.
     EXPECT_EQ(errors(), error + "\n");
+}
+
+// With both outputs in one file (`> log 2>&1`) the copy for standard error
+// would show each "ERROR:" line twice there.
+TEST_F(WriteFailures, AnErrorIsPrintedOnceWhereBothOutputsMeet) {
+    const test::CommandResult result = test::run_command(
+        "/bin/sh", {"-c", "exec \"$0\" missing.zuv out.exe 2>&1", ZUV_RESTORE_PROGRAM}, work_);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.out, "Saving output to: " + (work_ / "out.exe").string() +
+                              "\nERROR: Cannot read 'missing.zuv': No such file or directory\n");
+    EXPECT_EQ(result.err, "");
+}
+
+// Standard output opened on the archive itself, by its name or as standard
+// input too: the restored bytes would go into the archive being read.
+TEST_F(WriteFailures, AnArchiveThatIsStandardOutputIsRefused) {
+    const Bytes archive = test::build_archive({test::chunk(0, test::bytes_of("restored"))});
+    for (const std::string command :
+         {"exec \"$0\" -c good.zuv >> good.zuv", "exec \"$0\" -c - < good.zuv >> good.zuv"}) {
+        SCOPED_TRACE(command);
+        const fs::path good = write("good.zuv", archive);
+        const test::CommandResult result =
+            test::run_command("/bin/sh", {"-c", command, ZUV_RESTORE_PROGRAM}, work_);
+        EXPECT_EQ(result.status, 3);
+        EXPECT_EQ(result.err, "ERROR: Cannot write to standard output: it is the archive itself\n");
+        EXPECT_EQ(test::read_file(good), archive);
+    }
 }
 
 TEST_F(WriteFailures, ALogThatCannotBePrintedFailsTheRun) {
