@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -132,22 +133,47 @@ void decode_record(Batch& batch, RecordJob& record, DecoderContext& ctx) {
     record.state = RecordState::Large;
 }
 
+// `run` with `chunk` after it, when it follows it in memory (or either is
+// empty): bytes that can be handed on at once.
+std::optional<ByteView> joined(ByteView run, ByteView chunk) {
+    if (chunk.empty()) {
+        return run;
+    }
+    if (run.empty()) {
+        return chunk;
+    }
+    if (run.data() + run.size() == chunk.data()) {
+        return ByteView(run.data(), run.size() + chunk.size());
+    }
+    return std::nullopt;
+}
+
 // Checks the Decoded chunks; a mismatch is the batch's failure, ahead of
 // any met by a later record.
 void check_records(Batch& batch, Sha256& sha) {
+    batch.one_run = true;
+    batch.chunks = {};
     for (RecordJob& record : batch.records) {
         if (record.state != RecordState::Decoded) {
+            batch.one_run = false;
             continue;
         }
+        const ByteView chunk = batch.chunk_of(record);
         try {
             sha.reset();
-            sha.update(batch.chunk_of(record));
+            sha.update(chunk);
             check_chunk(record.header, sha.first4());
             record.state = RecordState::Checked;
         } catch (...) {
             batch.failure = std::current_exception();
             record.state = RecordState::Failed;
+            batch.one_run = false;
             return;
+        }
+        const std::optional<ByteView> run = joined(batch.chunks, chunk);
+        batch.one_run = batch.one_run && run && !record.taken_back;
+        if (run) {
+            batch.chunks = *run;
         }
     }
 }
@@ -290,11 +316,8 @@ void Committer::log_first_line(Batch& batch) {
 }
 
 ByteView Committer::hold(ByteView held, ByteView chunk) {
-    if (chunk.empty()) {
-        return held;
-    }
-    if (!held.empty() && held.data() + held.size() == chunk.data()) {
-        return {held.data(), held.size() + chunk.size()};
+    if (const std::optional<ByteView> run = joined(held, chunk)) {
+        return *run;
     }
     hand_on_held(held);
     return chunk;
@@ -336,6 +359,35 @@ void Committer::commit_large(const Batch& batch, const RecordJob& record) {
 
 void Committer::commit(Batch& batch) {
     progress_.check_cancel();
+    if (batch.one_run && !log_) {
+        commit_one_run(batch);
+    } else {
+        commit_each(batch);
+    }
+    if (batch.failure) {
+        std::rethrow_exception(batch.failure);  // reading failed after the records
+    }
+    if (!batch.records.empty()) {
+        const RecordHeader& last = batch.records.back().header;
+        progress_.advance(out_.size(),
+                          std::min(last.payload_offset + last.comp_len, archive_.size()));
+    }
+}
+
+void Committer::commit_one_run(Batch& batch) {
+    batch.first_line_logged = false;
+    if (!batch.records.empty()) {
+        const RecordHeader& last = batch.records.back().header;
+        progress_.at_record(last.number, last.offset);
+    }
+    ByteView held = batch.chunks;
+    hand_on_held(held);
+    for (RecordJob& record : batch.records) {
+        record.state = RecordState::Committed;
+    }
+}
+
+void Committer::commit_each(Batch& batch) {
     const bool first_logged = std::exchange(batch.first_line_logged, false);
     // Checked chunks not yet written, one after another in memory: a run
     // of small records is written at once.
@@ -379,14 +431,6 @@ void Committer::commit(Batch& batch) {
         record.state = RecordState::Committed;
     }
     hand_on_held(held);
-    if (batch.failure) {
-        std::rethrow_exception(batch.failure);  // reading failed after the records
-    }
-    if (!batch.records.empty()) {
-        const RecordHeader& last = batch.records.back().header;
-        progress_.advance(out_.size(),
-                          std::min(last.payload_offset + last.comp_len, archive_.size()));
-    }
 }
 
 }  // namespace zuv
