@@ -40,16 +40,16 @@ struct Decoded {
     bool operator==(const Decoded&) const = default;
 };
 
-// Decodes `comp` behind EARLIER_CHUNKS in a window of `window` bytes. Any
+// Decodes `payload` behind EARLIER_CHUNKS in a window of `window` bytes. Any
 // exception but zuv::Error escapes to libFuzzer, which reports it.
-inline Decoded decode_chunk(ChunkDecoder decoder, ByteView comp, std::size_t window = WINDOW) {
+inline Decoded decode_chunk(ChunkDecoder decoder, ByteView payload, std::size_t window = WINDOW) {
     MemoryLimit memory(MEMORY_LIMIT);
     DecoderContext ctx(memory, true);
     DecodeBuffer out(window + EARLIER_CHUNKS.size());
     out.append(EARLIER_CHUNKS);
     Decoded decoded;
     try {
-        decoder(comp, out, ctx);
+        decoder(payload, out, ctx);
     } catch (const Error&) {
         decoded.result = Decoded::Result::Refused;
     } catch (const DeferToCommitter&) {
@@ -68,14 +68,14 @@ inline Decoded decode_chunk(ChunkDecoder decoder, ByteView comp, std::size_t win
 
 // The chunk of `decoded` once more, through a window of `window` bytes that
 // hands each full window on: it must come out the same.
-inline void check_streaming(ChunkDecoder decoder, ByteView comp, const Decoded& decoded,
+inline void check_streaming(ChunkDecoder decoder, ByteView payload, const Decoded& decoded,
                             std::size_t window) {
     if (decoded.result == Decoded::Result::TooLarge) {
         return;
     }
     Decoded streamed;
     try {
-        streamed.chunk = test::decode_streaming(decoder, comp, window, MEMORY_LIMIT);
+        streamed.chunk = test::decode_streaming(decoder, payload, window, MEMORY_LIMIT);
     } catch (const Error&) {
         streamed.result = Decoded::Result::Refused;
     }

@@ -13,8 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zuv;
-    const ByteView comp(data, size);
-    const fuzz::Decoded decoded = fuzz::decode_chunk(decode_pattern4_lzma, comp);
-    fuzz::check_streaming(decode_pattern4_lzma, comp, decoded, 1 + size % 4096);
+    const ByteView payload(data, size);
+    const fuzz::Decoded decoded = fuzz::decode_chunk(decode_pattern4_lzma, payload);
+    fuzz::check_streaming(decode_pattern4_lzma, payload, decoded, 1 + size % 4096);
     return 0;
 }

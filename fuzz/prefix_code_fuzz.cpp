@@ -25,16 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > LONGEST_INPUT) {
         return -1;  // keeps the reference's bit-by-bit work bounded
     }
-    const ByteView comp(data, size);
-    const fuzz::Decoded fast = fuzz::decode_chunk(decode_pattern1_zuv, comp, DIFFERENTIAL_WINDOW);
+    const ByteView payload(data, size);
+    const fuzz::Decoded fast =
+        fuzz::decode_chunk(decode_pattern1_zuv, payload, DIFFERENTIAL_WINDOW);
     const fuzz::Decoded reference =
-        fuzz::decode_chunk(decode_pattern1_reference, comp, DIFFERENTIAL_WINDOW);
+        fuzz::decode_chunk(decode_pattern1_reference, payload, DIFFERENTIAL_WINDOW);
     if (fast.result == fuzz::Decoded::Result::Refused) {
         fuzz::finding("the pattern-1 decoder refused a payload");
     }
     if (fast != reference) {
         fuzz::finding("the fast and the reference pattern-1 decoders disagree");
     }
-    fuzz::check_streaming(decode_pattern1_zuv, comp, fast, 1 + size % 4096);
+    fuzz::check_streaming(decode_pattern1_zuv, payload, fast, 1 + size % 4096);
     return 0;
 }

@@ -33,13 +33,13 @@ struct Outcome {
     Bytes chunk;
 };
 
-Outcome project_inflate(ByteView comp) {
+Outcome project_inflate(ByteView payload) {
     Outcome outcome;
     MemoryLimit memory(std::uint64_t{256} << 20);
     DecoderContext ctx(memory, true);
     DecodeBuffer out(MAX_OUTPUT);
     try {
-        decode_pattern3_zlib(comp, out, ctx);
+        decode_pattern3_zlib(payload, out, ctx);
         outcome.chunk.assign(out.view().begin(), out.view().end());
     } catch (const Error& e) {
         outcome.error = e.what();
@@ -71,14 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const ByteView rest(data + 1, size - 1);
-    const Bytes comp = data[0] % 3 == 0 ? Bytes(rest.begin(), rest.end())
-                                        : fuzz::wrap_deflate(rest, data[0] % 3 == 2);
-    const test::StockInflate stock = test::stock_inflate(comp, 15, fuzz::MAX_OUTPUT + 1);
-    const fuzz::Outcome project = fuzz::project_inflate(comp);
+    const Bytes payload = data[0] % 3 == 0 ? Bytes(rest.begin(), rest.end())
+                                           : fuzz::wrap_deflate(rest, data[0] % 3 == 2);
+    const test::StockInflate stock = test::stock_inflate(payload, 15, fuzz::MAX_OUTPUT + 1);
+    const fuzz::Outcome project = fuzz::project_inflate(payload);
     if (stock.out_of_room || project.too_large) {
         return 0;
     }
-    if (comp.empty()) {
+    if (payload.empty()) {
         if (project.error != "zlib stream is empty") {
             fuzz::finding("an empty payload was not refused as empty");
         }
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bytes streamed;
     std::string streamed_error;
     try {
-        streamed = test::decode_streaming(decode_pattern3_zlib, comp, fuzz::STREAMING_WINDOW);
+        streamed = test::decode_streaming(decode_pattern3_zlib, payload, fuzz::STREAMING_WINDOW);
     } catch (const Error& e) {
         streamed_error = e.what();
     }

@@ -13,14 +13,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace zuv;
-    const ByteView comp(data, size);
-    const fuzz::Decoded alone = fuzz::decode_chunk(decode_pattern3_zlib, comp);
-    fuzz::check_streaming(decode_pattern3_zlib, comp, alone, 1 + size % 4096);
+    const ByteView payload(data, size);
+    const fuzz::Decoded alone = fuzz::decode_chunk(decode_pattern3_zlib, payload);
+    fuzz::check_streaming(decode_pattern3_zlib, payload, alone, 1 + size % 4096);
     if (alone.result != fuzz::Decoded::Result::Chunk) {
         return 0;
     }
-    Bytes doubled(comp.begin(), comp.end());
-    doubled.insert(doubled.end(), comp.begin(), comp.end());
+    Bytes doubled(payload.begin(), payload.end());
+    doubled.insert(doubled.end(), payload.begin(), payload.end());
     if (fuzz::decode_chunk(PATTERN_DECODERS[7].decode, doubled) != alone) {
         fuzz::finding("bytes behind a complete zlib stream changed its chunk");
     }

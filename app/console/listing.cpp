@@ -63,8 +63,8 @@ std::string listing_line(const ListedRecord& record, bool decoded) {
     }
     if (!record.whole_header) {
         line += "  cut short: the file ends inside the record's header";
-    } else if (record.cut_short()) {
-        line += "  cut short: " + std::to_string(record.payload_bytes) + " of " +
+    } else if (record.ends_early()) {
+        line += "  cut short: " + std::to_string(record.payload_size) + " of " +
                 std::to_string(record.comp_len) + " payload bytes in the file";
     }
     if (decoded && !record.restored) {

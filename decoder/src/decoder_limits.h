@@ -36,8 +36,8 @@ inline constexpr std::size_t MAX_WINDOW = std::size_t{1} << 30;
 inline constexpr std::size_t WINDOW_FLOOR = std::size_t{1} << 20;
 // The least window of a budget too small for anything else.
 inline constexpr std::size_t LEAST_WINDOW = std::size_t{64} << 10;
-// A batch decoded and one being decoded for each thread, so none waits for
-// the committing thread to hand it a slot.
+// Two slots for each thread: the batch it decodes, and the one it decoded,
+// waiting for its commit.
 inline constexpr std::size_t SLOTS_PER_THREAD = 2;
 // Archive bytes a batch is cut to, as a share of the window: enough that a
 // batch of small records costs one hand-out and one write, few enough that
@@ -106,9 +106,10 @@ inline constexpr std::size_t LARGE_CHUNK_PIECE = std::size_t{1} << 20;
 // A piece at least this large is hashed on a thread of its own; below it,
 // waking a thread would cost more than hashing it where it is.
 inline constexpr std::size_t HASH_IN_BACKGROUND = std::size_t{256} << 10;
-// A device's checking pass keeps a check value for each block of this many
-// bytes: small enough to hold back one, large enough that the check values
-// are a small share of the output (4 bytes a MiB).
+// A device's checking pass keeps the SHA-256 digest of each block of this
+// many bytes, which its writing pass holds back until the digest matches:
+// small enough to hold back one, large enough that the digests are a small
+// share of the output (32 bytes a MiB).
 inline constexpr std::uint64_t CHECKED_BLOCK = std::uint64_t{1} << 20;
 // Bytes written after which a flush is asked for: enough that the disk
 // writes in large pieces, few enough that the last flush is short.

@@ -1,5 +1,5 @@
-// Pattern 4: LZMA streams decoded in passes, .xz and legacy .lzma alike, with
-// every dictionary charged to the run's memory limit.
+// Pattern 4: LZMA streams decoded one after another, .xz and legacy .lzma
+// alike, with every dictionary charged to the run's memory limit.
 #include <gtest/gtest.h>
 #include <lzma.h>
 
@@ -77,14 +77,14 @@ TEST(Lzma, JoinsStreamsBackToBack) {
     }
 }
 
-TEST(Lzma, ALaterPassThatFailsIsDroppedWithWhatFollows) {
+TEST(Lzma, ALaterStreamThatFailsIsDroppedWithWhatFollows) {
     const Bytes first = xz_compress(TWO);
     struct Case {
         const char* name;
         Bytes behind;
     };
     const std::vector<Case> cases = {
-        // 0xFF can start neither container, so the pass stops at once.
+        // 0xFF can start neither container, so the stream stops at once.
         {"no stream", {0xFF, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
         // Loses its own output, already handed on when streamed, not the first's.
         {"corrupt stream", concat({corrupt_middle(xz_compress(ONE)), xz_compress(TWO)})},
@@ -98,7 +98,7 @@ TEST(Lzma, ALaterPassThatFailsIsDroppedWithWhatFollows) {
     }
 }
 
-TEST(Lzma, FailsOnTheFirstPassAndOnAnyTruncation) {
+TEST(Lzma, FailsOnTheFirstStreamAndOnAnyTruncation) {
     const Bytes stream = xz_compress(ONE);
     const Bytes legacy = lzma_alone_compress(ONE);
     struct Case {
@@ -123,9 +123,9 @@ TEST(Lzma, FailsOnTheFirstPassAndOnAnyTruncation) {
 }
 
 // The largest dictionary the formats allow is never a decoding error: a
-// machine that cannot hold it says so, in any pass, rather than drop the
+// machine that cannot hold it says so, in any stream, rather than drop the
 // stream and report a mismatch that blames the archive.
-TEST(Lzma, ADictionaryTooLargeForTheMachineIsTheMemoryErrorInAnyPass) {
+TEST(Lzma, ADictionaryTooLargeForTheMachineIsTheMemoryErrorInAnyStream) {
     const std::string error =
         "Not enough memory to decode the LZMA stream: its dictionary needs 4.0 GiB";
     for (const bool streamed : {false, true}) {

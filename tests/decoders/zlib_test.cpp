@@ -61,8 +61,8 @@ TEST(Zlib, RefusesMalformedStreams) {
     bad_adler[bad_adler.size() - 1] ^= 0x01;
     Bytes bad_check = stream;
     bad_check[1] ^= 1;  // header check bits no longer a multiple of 31
-    // A valid header asking for a 64 KiB window: CINFO 8.
-    const Bytes big_window = {0x88, 0x1C, 0x03, 0x00};
+    // A valid header asking for a 64 KiB history: CINFO 8.
+    const Bytes big_history = {0x88, 0x1C, 0x03, 0x00};
     // FDICT set, with a valid check.
     const Bytes preset_dict = {0x78, 0xBB, 0x00, 0x00, 0x00, 0x01};
     struct Case {
@@ -76,7 +76,7 @@ TEST(Zlib, RefusesMalformedStreams) {
         {"no trailer", Bytes(stream.begin(), stream.end() - 4), "zlib stream is truncated"},
         {"bad adler", bad_adler, "zlib stream is corrupt: incorrect data check"},
         {"bad header", bad_check, "zlib stream is corrupt: incorrect header check"},
-        {"window", big_window, "zlib stream is corrupt: invalid window size"},
+        {"history", big_history, "zlib stream is corrupt: invalid window size"},
         {"dictionary", preset_dict, "zlib stream needs a preset dictionary"},
     };
     for (const Case& c : cases) {

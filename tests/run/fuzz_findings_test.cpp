@@ -14,9 +14,9 @@ namespace {
 
 constexpr std::size_t MiB = std::size_t{1} << 20;
 
-std::string decode_error(ChunkDecoder decoder, ByteView comp, std::uint64_t memory_limit) {
+std::string decode_error(ChunkDecoder decoder, ByteView payload, std::uint64_t memory_limit) {
     try {
-        test::decode_to_bytes(decoder, comp, memory_limit);
+        test::decode_to_bytes(decoder, payload, memory_limit);
     } catch (const Error& e) {
         return e.what();
     }
@@ -50,10 +50,10 @@ TEST(FuzzFindings, APatternOneZeroRunOfNothingWritesNothing) {
     // memset (undefined behaviour, reported by UBSan in the asan build).
     Bytes zeros_then_f(40, 0x00);
     zeros_then_f.push_back(0x66);
-    for (const Bytes& comp : {Bytes{0x00}, zeros_then_f}) {
-        EXPECT_EQ(test::decode_to_bytes(decode_pattern1_zuv, comp),
-                  test::decode_to_bytes(decode_pattern1_reference, comp))
-            << comp.size();
+    for (const Bytes& payload : {Bytes{0x00}, zeros_then_f}) {
+        EXPECT_EQ(test::decode_to_bytes(decode_pattern1_zuv, payload),
+                  test::decode_to_bytes(decode_pattern1_reference, payload))
+            << payload.size();
     }
 }
 

@@ -25,9 +25,9 @@ using ListAndCheck = test::ScratchDir;
 // What a listing shows of a record, in one comparable line.
 std::string shown(const ListedRecord& r) {
     return std::to_string(r.number) + " @" + std::to_string(r.offset) + " p" +
-           std::to_string(r.pattern_id) + " " + std::to_string(r.payload_bytes) + "/" +
+           std::to_string(r.pattern_id) + " " + std::to_string(r.payload_size) + "/" +
            std::to_string(r.comp_len) + (r.whole_header ? "" : " header cut") +
-           (r.cut_short() ? " short" : "") +
+           (r.ends_early() ? " short" : "") +
            (r.restored ? " -> " + std::to_string(*r.restored) : "") +
            (r.failure.empty() ? "" : " ! " + r.failure);
 }

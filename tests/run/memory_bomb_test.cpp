@@ -154,9 +154,9 @@ TEST_F(MemoryBombDeathTest, ARestoreLargerThanTheAddressSpaceSucceeds) {
 
 // A valid stream that needs a 1 GiB dictionary restores where the memory is
 // there, and where it is not (an address space of 768 MiB), the run ends with
-// the memory error, in a later pass as in the first: never with a mismatch
+// the memory error, in a later stream as in the first: never with a mismatch
 // that blames the archive, nor with a restore that skipped the stream.
-TEST_F(MemoryBombDeathTest, AStreamTheMachineCannotHoldIsTheMemoryErrorInAnyPass) {
+TEST_F(MemoryBombDeathTest, AStreamTheMachineCannotHoldIsTheMemoryErrorInAnyStream) {
     if (UNDER_SANITIZER) {
         GTEST_SKIP() << "A sanitizer reserves terabytes of address space, so RLIMIT_AS "
                         "cannot stand in for a machine's memory";

@@ -18,6 +18,7 @@
 #include "refused_allocation.h"
 #include "run/memory_destination.h"
 #include "run/restore.h"
+#include "run_outcome.h"
 #include "scratch_dir.h"
 #include "zuv/zuv.h"
 #include "zuv_encoder.h"
@@ -164,26 +165,34 @@ TEST_F(MemoryRefusalTest, AnAddressSpaceLimitGivesTheSameOutcomeOnAnyNumberOfThr
 }
 
 // A batch's buffer that the system cannot grow leaves its chunk to the
-// committing thread, as a full window does, rather than failing the run. In
-// a one-thread run of one chunk into memory reserved for it, the last large
-// allocation is the batch buffer's last growth; the committing thread then
-// decodes the chunk again in buffers of its own.
+// committing thread, as a full window does, rather than failing the run: the
+// run's outcome is the one it has when nothing is refused. In a one-thread
+// run of one chunk into memory reserved for it, the last large allocation is
+// the batch buffer's last growth; the committing thread then decodes the
+// chunk again in buffers of its own.
 TEST(RefusedBatchBuffer, LeavesItsChunkToTheCommittingThread) {
     const Bytes zeros(std::size_t{3} << 20, 0x00);
     const Bytes archive = test::build_archive({test::chunk(2, zeros)});
     const InputFile input(archive);
     const auto restore = [&] {
-        Bytes restored;
-        restored.reserve(zeros.size());
-        MemoryDestination sink(restored);
-        restore_archive(input, sink, {}, {.threads = 1});
-        return restored;
+        test::RunOutcome outcome;
+        outcome.output.reserve(zeros.size());
+        MemoryDestination sink(outcome.output);
+        try {
+            restore_archive(input, sink,
+                            [&](std::string_view line) { outcome.log.emplace_back(line); },
+                            {.threads = 1});
+        } catch (const Error& e) {
+            outcome.error = e.what();
+        }
+        return outcome;
     };
     test::refuse_large_allocation(0);
-    ASSERT_EQ(restore(), zeros);
+    const test::RunOutcome whole = restore();
+    ASSERT_EQ(whole.output, zeros);
     const std::uint64_t asked = test::large_allocations();
     test::refuse_large_allocation(asked);
-    EXPECT_EQ(restore(), zeros);
+    EXPECT_EQ(restore(), whole);
     EXPECT_GT(test::large_allocations(), asked);
     test::refuse_large_allocation(0);
 }

@@ -158,10 +158,9 @@ TEST(Pipeline, ManySmallRecordsStayInOrder) {
 }
 
 // The first write waits for the first batch alone, so the first batches are
-// cut small: the first chunks reach the output after a small share of a
-// full batch's archive bytes has been decoded, whatever the threads.
+// cut small: the first chunks reach the output before a sixteenth of an
+// archive of small records has been decoded, whatever the threads.
 TEST(Pipeline, TheFirstChunksAreWrittenBeforeAFullBatchIsDecoded) {
-    constexpr std::size_t FULL_BATCH = DEFAULT_WINDOW / 8;
     std::vector<test::Record> records;
     for (std::uint32_t i = 0; i < 4000; ++i) {
         records.push_back(chunk(0, test::code_like_bytes(1000, i)));
@@ -176,7 +175,7 @@ TEST(Pipeline, TheFirstChunksAreWrittenBeforeAFullBatchIsDecoded) {
             archive, [](std::string_view) {}, options);
         ASSERT_GE(reports.size(), 2U);
         EXPECT_GT(reports.front().restored, 0U);
-        EXPECT_LT(reports.front().archive_decoded, FULL_BATCH / 4);
+        EXPECT_LT(reports.front().archive_decoded, archive.size() / 16);
         EXPECT_EQ(reports.back().restored, std::uint64_t{4000} * 1000);
     }
 }

@@ -19,12 +19,12 @@ namespace zuv::test {
 inline constexpr std::size_t UNBOUNDED_WINDOW = std::size_t{1} << 40;
 
 // What one chunk decoder appends to an empty output held whole.
-inline Bytes decode_to_bytes(ChunkDecoder decoder, ByteView comp,
+inline Bytes decode_to_bytes(ChunkDecoder decoder, ByteView payload,
                              std::uint64_t memory_limit = default_memory_limit()) {
     MemoryLimit memory(memory_limit);
     DecoderContext ctx(memory, true);
     DecodeBuffer out(UNBOUNDED_WINDOW);
-    decoder(comp, out, ctx);
+    decoder(payload, out, ctx);
     return {out.view().begin(), out.view().end()};
 }
 
@@ -55,24 +55,24 @@ inline constexpr std::size_t ODD_PIECE = 61;
 // on, as the pipeline does with a chunk too large to hold; with the payload
 // in pieces of ODD_PIECE bytes, as the run reads one too large to hold, when
 // the decoder is the table's and has a form that reads pieces.
-inline Bytes decode_streaming(ChunkDecoder decoder, ByteView comp, std::size_t window,
+inline Bytes decode_streaming(ChunkDecoder decoder, ByteView payload, std::size_t window,
                               std::uint64_t memory_limit = default_memory_limit()) {
     MemoryLimit memory(memory_limit);
     DecoderContext ctx(memory, true);
     Bytes restored;
     MemoryDestination sink(restored);
     const RunHooks hooks;
-    RunProgress progress(hooks, comp.size());
+    RunProgress progress(hooks, payload.size());
     LargeChunkWriter writer(sink, progress);
     DecodeBuffer out(window);
     out.drain_to(&writer);
     writer.begin({});
     const auto entry = std::ranges::find(PATTERN_DECODERS, decoder, &PatternEntry::decode);
     if (entry != PATTERN_DECODERS.end() && entry->decode_pieces != nullptr) {
-        PiecesOf payload(comp, ODD_PIECE);
-        entry->decode_pieces(payload, out, ctx);
+        PiecesOf pieces(payload, ODD_PIECE);
+        entry->decode_pieces(pieces, out, ctx);
     } else {
-        decoder(comp, out, ctx);
+        decoder(payload, out, ctx);
     }
     out.flush();
     return restored;

@@ -19,8 +19,8 @@ void append_fill(DecodeBuffer& out, std::size_t n, std::uint8_t value) {
 
 }  // namespace
 
-void decode_pattern1_reference(ByteView comp, DecodeBuffer& out, DecoderContext& /*ctx*/) {
-    BitReader reader(comp);
+void decode_pattern1_reference(ByteView payload, DecodeBuffer& out, DecoderContext& /*ctx*/) {
+    BitReader reader(payload);
     while (!reader.eof()) {
         // Prefixes 0 and 10 both introduce a run of zeros.
         if (reader.read_bit() == 0 || reader.read_bit() == 0) {

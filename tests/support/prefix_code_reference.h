@@ -7,6 +7,6 @@
 
 namespace zuv {
 
-void decode_pattern1_reference(ByteView comp, DecodeBuffer& out, DecoderContext& ctx);
+void decode_pattern1_reference(ByteView payload, DecodeBuffer& out, DecoderContext& ctx);
 
 }  // namespace zuv

@@ -4,7 +4,7 @@
 
 namespace zuv::test {
 
-StockInflate stock_inflate(ByteView comp, int window_bits, std::size_t max_output) {
+StockInflate stock_inflate(ByteView payload, int window_bits, std::size_t max_output) {
     StockInflate result;
     z_stream strm{};
     if (inflateInit2(&strm, window_bits) != Z_OK) {
@@ -17,8 +17,8 @@ StockInflate stock_inflate(ByteView comp, int window_bits, std::size_t max_outpu
     if (space.size() < max_output) {
         space.resize(max_output);
     }
-    strm.next_in = const_cast<Bytef*>(comp.data());  // zlib's API is not const-correct
-    strm.avail_in = static_cast<uInt>(comp.size());
+    strm.next_in = const_cast<Bytef*>(payload.data());  // zlib's API is not const-correct
+    strm.avail_in = static_cast<uInt>(payload.size());
     strm.next_out = space.data();
     strm.avail_out = static_cast<uInt>(max_output);
     const int ret = inflate(&strm, Z_FINISH);
@@ -30,7 +30,7 @@ StockInflate stock_inflate(ByteView comp, int window_bits, std::size_t max_outpu
         result.error = std::string("zlib stream is corrupt: ") + strm.msg;
     } else if (ret != Z_STREAM_END) {
         result.out_of_room = strm.avail_out == 0;
-        result.error = comp.empty() ? "zlib stream is empty" : "zlib stream is truncated";
+        result.error = payload.empty() ? "zlib stream is empty" : "zlib stream is truncated";
     }
     inflateEnd(&strm);
     return result;

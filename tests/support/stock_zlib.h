@@ -16,9 +16,9 @@ struct StockInflate {
     bool out_of_room = false;  // zlib stopped at the most it was given room for
 };
 
-// Inflates the stream at the start of `comp`, bytes behind it ignored.
+// Inflates the stream at the start of `payload`, bytes behind it ignored.
 // `window_bits`: 15 for a zlib stream, -15 for bare deflate data.
-StockInflate stock_inflate(ByteView comp, int window_bits = 15,
+StockInflate stock_inflate(ByteView payload, int window_bits = 15,
                            std::size_t max_output = std::size_t{1} << 20);
 
 std::uint32_t adler32_of(ByteView bytes);

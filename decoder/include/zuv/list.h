@@ -13,16 +13,16 @@ struct ListedRecord {
     std::uint64_t number = 0;  // 1 for the first record
     std::uint64_t offset = 0;  // where its header starts in the archive
     std::uint8_t pattern_id = 0;
-    std::uint32_t comp_len = 0;       // the payload size as declared
-    std::uint64_t payload_bytes = 0;  // of those, bytes the file holds
-    bool whole_header = true;         // false: the file ends inside the header
+    std::uint32_t comp_len = 0;      // the declared length
+    std::uint64_t payload_size = 0;  // of those, bytes the file holds
+    bool whole_header = true;        // false: the file ends inside the header
     // With decoding: the chunk's size once it passed its check, or else
     // the failure's text.
     std::optional<std::uint64_t> restored;
     std::string failure;
 
     // The file ends before the record does.
-    [[nodiscard]] bool cut_short() const { return !whole_header || payload_bytes < comp_len; }
+    [[nodiscard]] bool ends_early() const { return !whole_header || payload_size < comp_len; }
 };
 
 struct ListedArchive {

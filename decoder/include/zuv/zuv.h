@@ -2,7 +2,7 @@
 //
 // A ZUV archive is the 3-byte magic "ZUV", a 4-byte big-endian original size
 // (reported, never checked), then chunk records back to back to the end of the
-// file: pattern id (1 byte), payload length (4), the first four bytes of the
+// file: pattern id (1 byte), declared length (4), the first four bytes of the
 // SHA-256 of the decoded chunk (4), payload. The restored file is the decoded
 // chunks joined in record order.
 #pragma once

@@ -18,7 +18,7 @@ class ChunkSink {
     // the decoder has read.
     virtual void take(ByteView bytes, std::uint64_t input_consumed) = 0;
     // Remembers this point of the chunk; take_back_to_mark() comes back to
-    // it (an LZMA pass that fails after others).
+    // it (an LZMA stream that fails after others).
     virtual void mark() = 0;
     virtual void take_back_to_mark() = 0;
 

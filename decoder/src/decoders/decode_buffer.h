@@ -60,7 +60,7 @@ class DecodeBuffer {
     std::uint64_t mark();
     // Takes output back until total() is `total`, which is either within
     // the bytes held or the last mark, reaching into the sink when the
-    // bytes were drained: an LZMA pass that fails after others.
+    // bytes were drained: an LZMA stream that fails after others.
     void take_back_to(std::uint64_t total);
     // How many times take_back_to() has taken bytes back, ever: a chunk
     // whose decoding changed it gave bytes that are not part of it.

@@ -5,7 +5,7 @@
 //
 // The space's bytes are part of the buffer's size until given back, so a
 // decoder calls give_back() once it is done, before anything else looks at
-// the buffer. Growing takes a batch where the buffer's window allows and
+// the buffer. Growing takes a step where the buffer's window allows and
 // falls back to exactly what is asked for, which the buffer makes room for
 // by draining its bytes.
 #pragma once
@@ -34,7 +34,7 @@ inline DecodeSpace space_at_end(DecodeBuffer& out) { return {out.data() + out.si
 void give_back(DecodeBuffer& out, DecodeSpace space);
 
 // Gives back the unused room and returns at least `n` bytes of new room,
-// a batch in proportion to the output so far where the buffer's window allows.
+// a step in proportion to the output so far where the buffer's window allows.
 // A request larger than the window is granted whole; a full window is
 // drained as DecodeBuffer::grow does (DeferToCommitter without a sink, as
 // for a failed allocation).

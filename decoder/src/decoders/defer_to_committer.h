@@ -4,7 +4,7 @@
 // could go on only with what the committing thread has for a large chunk:
 // a sink to drain a full window into, or memory for a buffer that cannot
 // grow (DecodeBuffer, without a sink), or the right to wait for memory
-// other threads hold (an LZMA pass, on a thread that may not wait). Who
+// other threads hold (an LZMA stream, on a thread that may not wait). Who
 // catches it: the record job (run/record_job.cpp), which then leaves the
 // chunk to the committing thread. It is not an Error and never reaches the
 // user; a large chunk's decoding never throws it.

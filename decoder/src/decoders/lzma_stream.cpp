@@ -1,22 +1,22 @@
 // Pattern 4: one or more LZMA streams back to back, each .xz (with its CRC32,
 // CRC64 or SHA-256 check verified) or legacy .lzma, told apart by their first
-// bytes. Decoding goes in passes: each pass starts a fresh decoder on the bytes
-// that remain and decodes exactly one stream.
+// bytes. Decoding goes stream by stream: each starts a fresh decoder on the
+// bytes that remain and decodes exactly one stream.
 //
-// Invariants of the passes:
-// - An empty payload, or a pass that runs out of bytes before its stream
-//   ends, fails the run, in any pass.
+// Invariants of the streams:
+// - An empty payload, or a stream that runs out of bytes before its end,
+//   fails the run, in any stream.
 // - A stream within the formats' own limit (MAX_STREAM_MEMORY) that this
 //   machine cannot hold, beyond the run's memory limit or refused by the
-//   system, fails the run with the memory error, in any pass: the one
+//   system, fails the run with the memory error, in any stream: the one
 //   outcome that depends on the machine, and it says so.
-// - Any other decoding error fails the run in the first pass; in a later pass
-//   it ends decoding, drops that pass's output and the bytes left, and keeps
-//   what earlier passes produced (trailing bytes that are no stream at all).
-//   A header that claims more than the formats allow is such an error, on
-//   every machine.
+// - Any other decoding error fails the run in the first stream; in a later
+//   one it ends decoding, takes back that stream's output, drops the bytes
+//   left, and keeps what earlier streams produced (trailing bytes that are
+//   no stream at all). A header that claims more than the formats allow is
+//   such an error, on every machine.
 // - A stream's decoder memory is charged to the run's memory limit while the
-//   stream is decoded and given back when the pass ends, however it ends.
+//   stream is decoded and given back when it ends, however it ends.
 #include <lzma.h>
 
 #include <algorithm>
@@ -86,8 +86,8 @@ ErrorKind kind_of(lzma_ret ret) {
     }
 }
 
-// Why a pass ended without its stream's end.
-struct PassFailure {
+// Why a stream's decoding ended before the stream's end.
+struct StreamFailure {
     lzma_ret ret;
     // Set when the memory the stream needs exceeds the whole limit.
     std::uint64_t needed = 0;
@@ -96,14 +96,15 @@ struct PassFailure {
     [[nodiscard]] bool out_of_memory() const { return needed != 0 || ret == LZMA_MEM_ERROR; }
 };
 
-// The share of the run's memory limit one pass holds; given back when the
-// pass ends, however it ends, and a large decoder freed with it.
-class PassMemory {
+// The share of the run's memory limit one stream's decoding holds; given
+// back when it ends, however it ends, and a decoder beyond
+// KEPT_BETWEEN_STREAMS freed with it.
+class StreamMemory {
   public:
-    PassMemory(lzma_stream& strm, DecoderContext& ctx) : strm_(strm), ctx_(ctx) {}
-    PassMemory(const PassMemory&) = delete;
-    PassMemory& operator=(const PassMemory&) = delete;
-    ~PassMemory() {
+    StreamMemory(lzma_stream& strm, DecoderContext& ctx) : strm_(strm), ctx_(ctx) {}
+    StreamMemory(const StreamMemory&) = delete;
+    StreamMemory& operator=(const StreamMemory&) = delete;
+    ~StreamMemory() {
         if (lzma_memusage(&strm_) > KEPT_BETWEEN_STREAMS) {
             lzma_end(&strm_);  // leaves `strm_` ready for a fresh start
         }
@@ -136,14 +137,14 @@ class PassMemory {
     std::uint64_t held_ = 0;
 };
 
-// The payload's bytes as the passes take them: the rest of the current
+// The payload's bytes as the streams take them: the rest of the current
 // piece, and the pieces still to come.
-struct PassInput {
+struct StreamInput {
     PayloadPieces& payload;
     ByteView rest;
     std::uint64_t offset = 0;  // of `rest` in the payload, for progress
 
-    // True once no byte of the payload is left for a pass.
+    // True once no byte of the payload is left for another stream.
     bool used_up() {
         while (rest.empty() && !payload.done()) {
             rest = payload.next();
@@ -153,21 +154,21 @@ struct PassInput {
 };
 
 // Decodes the one stream at the start of `in` into `out`; `in` then holds
-// the bytes behind it, or the pass tells why it ended early.
-std::optional<PassFailure> decode_one_stream(lzma_stream& strm, PassInput& in, DecodeBuffer& out,
-                                             DecoderContext& ctx) {
-    PassMemory memory(strm, ctx);
+// the bytes behind it, or the failure tells why it ended early.
+std::optional<StreamFailure> decode_one_stream(lzma_stream& strm, StreamInput& in,
+                                               DecodeBuffer& out, DecoderContext& ctx) {
+    StreamMemory memory(strm, ctx);
     // Starts at the lowest limit: liblzma then stops with
     // LZMA_MEMLIMIT_ERROR as soon as it knows what the stream needs, before
     // allocating it, and goes on once that much is held.
     lzma_ret ret = lzma_auto_decoder(&strm, 1, 0);
     if (ret != LZMA_OK) {
-        return PassFailure{ret};
+        return StreamFailure{ret};
     }
     in.used_up();
     strm.next_in = in.rest.data();
     strm.avail_in = in.rest.size();
-    const auto pass_bytes = [&] { return in.rest.size() - strm.avail_in; };
+    const auto stream_bytes = [&] { return in.rest.size() - strm.avail_in; };
     std::size_t step = static_cast<std::size_t>(
         std::clamp<std::uint64_t>(in.payload.size() * 4, LEAST_OUTPUT_STEP, LZMA_MOST_FIRST_STEP));
     for (;;) {
@@ -183,33 +184,33 @@ std::optional<PassFailure> decode_one_stream(lzma_stream& strm, PassInput& in, D
         strm.avail_out = space.size();
         ret = lzma_code(&strm, in.payload.done() ? LZMA_FINISH : LZMA_RUN);
         out.take_back_held_to(out.size() - strm.avail_out);
-        out.note_input(in.offset + pass_bytes());
+        out.note_input(in.offset + stream_bytes());
         if (ret == LZMA_MEMLIMIT_ERROR) {
             const std::uint64_t needed = lzma_memusage(&strm);
             if (needed > MAX_STREAM_MEMORY) {
-                return PassFailure{LZMA_OPTIONS_ERROR};
+                return StreamFailure{LZMA_OPTIONS_ERROR};
             }
             if (!memory.hold(needed)) {
-                return PassFailure{ret, needed};
+                return StreamFailure{ret, needed};
             }
             if (lzma_memlimit_set(&strm, needed) != LZMA_OK) {
-                return PassFailure{LZMA_PROG_ERROR};
+                return StreamFailure{LZMA_PROG_ERROR};
             }
             continue;
         }
         if (ret == LZMA_STREAM_END) {
-            in.offset += pass_bytes();
-            in.rest = in.rest.subspan(pass_bytes());
+            in.offset += stream_bytes();
+            in.rest = in.rest.subspan(stream_bytes());
             return std::nullopt;
         }
         if (ret != LZMA_OK) {
-            return PassFailure{ret};
+            return StreamFailure{ret};
         }
         step = std::min(step * 2, LZMA_MOST_STEP);
     }
 }
 
-[[noreturn]] void fail_run(const PassFailure& failure) {
+[[noreturn]] void fail_run(const StreamFailure& failure) {
     if (failure.needed != 0) {
         throw Error(ErrorKind::memory,
                     // What the run may take varies with its threads' slots: the
@@ -231,11 +232,11 @@ void decode_pattern4_lzma_pieces(PayloadPieces& payload, DecodeBuffer& out, Deco
         ctx.lzma.reset(new LzmaState);
     }
     lzma_stream& strm = ctx.lzma->strm;
-    PassInput in{payload, {}};
+    StreamInput in{payload, {}};
     while (!in.used_up()) {
-        const bool first_pass = in.offset == 0;
-        const std::uint64_t pass_start = out.mark();
-        const std::optional<PassFailure> failure = decode_one_stream(strm, in, out, ctx);
+        const bool first_stream = in.offset == 0;
+        const std::uint64_t stream_start = out.mark();
+        const std::optional<StreamFailure> failure = decode_one_stream(strm, in, out, ctx);
         if (!failure) {
             continue;
         }
@@ -244,17 +245,17 @@ void decode_pattern4_lzma_pieces(PayloadPieces& payload, DecodeBuffer& out, Deco
         if (failure->ret == LZMA_MEM_ERROR && !ctx.may_wait()) {
             throw DeferToCommitter{};
         }
-        if (first_pass || failure->ret == LZMA_BUF_ERROR || failure->out_of_memory()) {
+        if (first_stream || failure->ret == LZMA_BUF_ERROR || failure->out_of_memory()) {
             fail_run(*failure);
         }
-        out.take_back_to(pass_start);
+        out.take_back_to(stream_start);
         return;
     }
 }
 
-void decode_pattern4_lzma(ByteView comp, DecodeBuffer& out, DecoderContext& ctx) {
-    WholePayload payload(comp);
-    decode_pattern4_lzma_pieces(payload, out, ctx);
+void decode_pattern4_lzma(ByteView payload, DecodeBuffer& out, DecoderContext& ctx) {
+    WholePayload pieces(payload);
+    decode_pattern4_lzma_pieces(pieces, out, ctx);
 }
 
 }  // namespace zuv

@@ -179,7 +179,7 @@ class BitWord {
     int avail_ = 0;
 };
 
-// Writes a zero run, or a literal in the last bytes of a batch. Takes and
+// Writes a zero run, or a literal in the last bytes of the room. Takes and
 // returns the space by value so that the loop can keep it in registers.
 DecodeSpace write_carefully(std::uint64_t bits, const CodeEntry& entry, const BitWord& in,
                             DecodeBuffer& out, DecodeSpace space) {
@@ -275,9 +275,9 @@ void decode_pattern1_zuv_pieces(PayloadPieces& payload, DecodeBuffer& out,
     give_back(out, space);
 }
 
-void decode_pattern1_zuv(ByteView comp, DecodeBuffer& out, DecoderContext& ctx) {
-    WholePayload payload(comp);
-    decode_pattern1_zuv_pieces(payload, out, ctx);
+void decode_pattern1_zuv(ByteView payload, DecodeBuffer& out, DecoderContext& ctx) {
+    WholePayload pieces(payload);
+    decode_pattern1_zuv_pieces(pieces, out, ctx);
 }
 
 }  // namespace zuv

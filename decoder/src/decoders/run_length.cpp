@@ -45,7 +45,7 @@ void copy_short(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
 }
 
 // Writes `literal_len` bytes from `literal` and then `run_len` run bytes
-// into room grown in batches.
+// into room grown in steps.
 DecodeSpace emit(DecodeBuffer& out, DecodeSpace space, const std::uint8_t* literal,
                  std::size_t literal_len, std::size_t run_len, std::uint8_t run_byte) {
     const std::size_t produced = literal_len + run_len;
@@ -170,14 +170,14 @@ void decode_pattern6_ff_rle_pieces(PayloadPieces& payload, DecodeBuffer& out,
     expand_runs<0xFF>(payload, out);
 }
 
-void decode_pattern2_zero_rle(ByteView comp, DecodeBuffer& out, DecoderContext& ctx) {
-    WholePayload payload(comp);
-    decode_pattern2_zero_rle_pieces(payload, out, ctx);
+void decode_pattern2_zero_rle(ByteView payload, DecodeBuffer& out, DecoderContext& ctx) {
+    WholePayload pieces(payload);
+    decode_pattern2_zero_rle_pieces(pieces, out, ctx);
 }
 
-void decode_pattern6_ff_rle(ByteView comp, DecodeBuffer& out, DecoderContext& ctx) {
-    WholePayload payload(comp);
-    decode_pattern6_ff_rle_pieces(payload, out, ctx);
+void decode_pattern6_ff_rle(ByteView payload, DecodeBuffer& out, DecoderContext& ctx) {
+    WholePayload pieces(payload);
+    decode_pattern6_ff_rle_pieces(pieces, out, ctx);
 }
 
 }  // namespace zuv

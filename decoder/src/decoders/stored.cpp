@@ -4,12 +4,8 @@
 
 namespace zuv {
 
-void decode_pattern0_raw(ByteView comp, DecodeBuffer& out, DecoderContext& /*ctx*/) {
-    out.append(comp);
-}
-
-void decode_pattern5_literal(ByteView comp, DecodeBuffer& out, DecoderContext& ctx) {
-    decode_pattern0_raw(comp, out, ctx);
+void decode_pattern0_stored(ByteView payload, DecodeBuffer& out, DecoderContext& /*ctx*/) {
+    out.append(payload);
 }
 
 }  // namespace zuv

@@ -1,6 +1,6 @@
 // The inflater decodes with zlib's own rules and gives up at the first
 // thing out of the ordinary. The rules, as zlib's inflate applies them:
-// - header: a multiple of 31, method 8, window of at most 32 KiB, no preset
+// - header: a multiple of 31, method 8, history of at most 32 KiB, no preset
 //   dictionary; trailer: the Adler-32 of the output;
 // - block type 3, and stored lengths whose complement does not match, are
 //   refused;
@@ -652,8 +652,8 @@ namespace {
 
 class Inflation {
   public:
-    Inflation(ByteView comp, std::span<std::uint8_t> out, FastInflater::Tables& tables)
-        : in_(comp), out_(out), tables_(tables) {}
+    Inflation(ByteView payload, std::span<std::uint8_t> out, FastInflater::Tables& tables)
+        : in_(payload), out_(out), tables_(tables) {}
 
     std::size_t run() {
         if (decode_to_trailer() != output_adler()) {
@@ -798,18 +798,18 @@ class Inflation {
 FastInflater::FastInflater() : tables_(std::make_unique<Tables>()) {}
 FastInflater::~FastInflater() = default;
 
-std::optional<std::size_t> FastInflater::inflate(ByteView comp, std::span<std::uint8_t> out) {
+std::optional<std::size_t> FastInflater::inflate(ByteView payload, std::span<std::uint8_t> out) {
     try {
-        return Inflation(comp, out, *tables_).run();
+        return Inflation(payload, out, *tables_).run();
     } catch (const GiveUp&) {
         return std::nullopt;
     }
 }
 
-std::optional<std::uint32_t> FastInflater::output_adler(ByteView comp,
+std::optional<std::uint32_t> FastInflater::output_adler(ByteView payload,
                                                         std::span<std::uint8_t> out) {
     try {
-        Inflation inflation(comp, out, *tables_);
+        Inflation inflation(payload, out, *tables_);
         inflation.decode_to_trailer();
         return inflation.output_adler();
     } catch (const GiveUp&) {

@@ -24,15 +24,15 @@ class FastInflater {
     FastInflater& operator=(const FastInflater&) = delete;
     ~FastInflater();
 
-    // Inflates the zlib stream at the start of `comp` into `out`. Returns
+    // Inflates the zlib stream at the start of `payload` into `out`. Returns
     // the count of bytes written, or nullopt when it gave up; `out` then
     // holds garbage. Bytes after the stream's Adler-32 trailer are ignored.
-    std::optional<std::size_t> inflate(ByteView comp, std::span<std::uint8_t> out);
+    std::optional<std::size_t> inflate(ByteView payload, std::span<std::uint8_t> out);
     // The Adler-32 of what inflate() decodes from the stream, whatever its
     // trailer holds; nullopt when it gives up before the trailer. A fuzzer
     // writes it into the trailer, so that codes this inflater took wrongly
     // reach the comparison with zlib instead of failing the checksum here.
-    std::optional<std::uint32_t> output_adler(ByteView comp, std::span<std::uint8_t> out);
+    std::optional<std::uint32_t> output_adler(ByteView payload, std::span<std::uint8_t> out);
 
     struct Tables;
 

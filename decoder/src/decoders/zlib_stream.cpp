@@ -1,8 +1,8 @@
 // Patterns 3 and 7: one zlib stream (RFC 1950): a two-byte header, deflate
-// data, an Adler-32 trailer. The window may be up to 32 KiB and a preset
-// dictionary is refused. Decoding stops at the end of the stream: bytes behind
-// it are ignored. An empty or truncated payload, a bad header or a bad
-// Adler-32 is an error.
+// data, an Adler-32 trailer. The history a match may reach back into may be
+// up to 32 KiB, and a preset dictionary is refused. Decoding stops at the end
+// of the stream: bytes behind it are ignored. An empty or truncated payload,
+// a bad header or a bad Adler-32 is an error.
 //
 // A stream is accepted exactly when stock zlib accepts it, with zlib's bytes.
 // The fast inflater (about twice zlib's speed) decodes whole streams into the
@@ -66,15 +66,15 @@ std::size_t guess_size(std::uint64_t payload_size) {
 
 // Tries the fast inflater on the room the buffer gives for the guessed size;
 // false, with the buffer's output as it was, if it gave up.
-bool try_fast_inflate(ByteView comp, DecodeBuffer& out, FastInflater& fast) {
-    const std::size_t want = guess_size(comp.size());
+bool try_fast_inflate(ByteView payload, DecodeBuffer& out, FastInflater& fast) {
+    const std::size_t want = guess_size(payload.size());
     const std::span<std::uint8_t> space = out.grow_up_to(want);
     // Growing may have handed earlier bytes on: the space is at the end.
     const std::size_t start = out.size() - space.size();
     // Less room than the guess: the output most likely does not fit, and
     // zlib streams it without a wasted first try.
     const std::optional<std::size_t> produced =
-        space.size() < want ? std::nullopt : fast.inflate(comp, space);
+        space.size() < want ? std::nullopt : fast.inflate(payload, space);
     out.take_back_held_to(start + produced.value_or(0));
     return produced.has_value();
 }
@@ -129,14 +129,14 @@ void stream_inflate(PayloadPieces& payload, DecodeBuffer& out, z_stream& strm) {
 
 }  // namespace
 
-void decode_pattern3_zlib(ByteView comp, DecodeBuffer& out, DecoderContext& ctx) {
-    if (comp.empty()) {
+void decode_pattern3_zlib(ByteView payload, DecodeBuffer& out, DecoderContext& ctx) {
+    if (payload.empty()) {
         throw Error(ErrorKind::corrupt, "zlib stream is empty");
     }
     ZlibState& state = zlib_state(ctx);
-    if (!try_fast_inflate(comp, out, state.fast)) {
-        WholePayload payload(comp);
-        stream_inflate(payload, out, state.strm);
+    if (!try_fast_inflate(payload, out, state.fast)) {
+        WholePayload pieces(payload);
+        stream_inflate(pieces, out, state.strm);
     }
 }
 

@@ -47,8 +47,8 @@
 // - The flush at commit waits for every byte not yet on disk, while nothing
 //   else can go on. So the temporary file is flushed behind the run
 //   (files/flush_behind.h), and the commit waits only for the last bytes.
-//   A large file replaced is held open across the rename and let go of in
-//   the background (files/file_release.h): the rename would free its blocks
+//   A replaced file of RELEASE_IN_BACKGROUND or more is held open across
+//   the rename and let go of in the background (files/file_release.h): the rename would free its blocks
 //   itself.
 #include <fcntl.h>
 #include <poll.h>
@@ -542,7 +542,8 @@ class ReplacedFile final : public Destination, private Target {
         }
     }
 
-    // The large file at the name, held so that the rename does not free it
+    // The file at the name, when big enough to be released in the
+    // background, held so that the rename does not free it
     // (as a folder is held: no right to read it is needed).
     [[nodiscard]] NativeFile hold_replaced() const {
         if (!existed || static_cast<std::uint64_t>(checked.st_size) < RELEASE_IN_BACKGROUND) {

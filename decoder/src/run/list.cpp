@@ -52,7 +52,7 @@ ListedArchive list_zuv(const std::filesystem::path& in_path, bool decode,
                                 .offset = header.offset,
                                 .pattern_id = header.pattern_id,
                                 .comp_len = header.comp_len,
-                                .payload_bytes = header.payload_size,
+                                .payload_size = header.payload_size,
                                 .whole_header = header.hash_length == std::tuple_size_v<ChunkHash>};
             if (decode) {
                 decode_alone(archive, header, listed);

@@ -90,7 +90,8 @@ void RecordReader::next(RecordHeader& record) {
     const std::uint32_t comp_len = (std::uint32_t{bytes[1]} << 24) |
                                    (std::uint32_t{bytes[2]} << 16) |
                                    (std::uint32_t{bytes[3]} << 8) | bytes[4];
-    // A length cut short is the number its present bytes make.
+    // A declared length the file ends inside is the number its present
+    // bytes make.
     const std::size_t length_bytes = std::clamp<std::size_t>(header.size(), 1, 5) - 1;
     record.comp_len =
         static_cast<std::uint32_t>(std::uint64_t{comp_len} >> (8 * (4 - length_bytes)));

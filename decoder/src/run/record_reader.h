@@ -1,6 +1,6 @@
 // Cuts chunk records off the archive as the run goes.
 //
-// A record is its pattern id (1 byte), its payload length (4, big-endian),
+// A record is its pattern id (1 byte), its declared length (4, big-endian),
 // its check value (4) and the payload. Cutting rules for files that end
 // early: every field is cut from the bytes that remain, so a short field is
 // formed from the bytes present and a short payload is decoded as it is. The
@@ -95,7 +95,8 @@ class RecordReader {
     std::uint64_t buffer_start_ = 0;    // where the buffer's bytes begin in the archive
     std::uint64_t first_read_end_ = 0;  // of the lent buffer
     std::size_t ahead_;                 // bytes a fresh buffer is read ahead of where it is needed
-    // Read only HEADER_PEEK (4 KiB) ahead next time: after a large payload, and
+    // Read only HEADER_PEEK (4 KiB) ahead next time: after a payload of
+    // PEEK_AFTER_PAYLOAD or more, and
     // for the archive's header, whose records are read into the batches'
     // buffers.
     bool peek_next_ = true;
