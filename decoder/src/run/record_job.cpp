@@ -151,11 +151,12 @@ std::optional<ByteView> joined(ByteView run, ByteView chunk) {
 // Checks the Decoded chunks; a mismatch is the batch's failure, ahead of
 // any met by a later record.
 void check_records(Batch& batch, Sha256& sha) {
-    batch.one_run = true;
-    batch.chunks = {};
+    // Kept here: a record's state, a byte, could alias the batch's fields.
+    bool one_run = true;
+    ByteView chunks;
     for (RecordJob& record : batch.records) {
         if (record.state != RecordState::Decoded) {
-            batch.one_run = false;
+            one_run = false;
             continue;
         }
         const ByteView chunk = batch.chunk_of(record);
@@ -170,12 +171,14 @@ void check_records(Batch& batch, Sha256& sha) {
             batch.one_run = false;
             return;
         }
-        const std::optional<ByteView> run = joined(batch.chunks, chunk);
-        batch.one_run = batch.one_run && run && !record.taken_back;
+        const std::optional<ByteView> run = joined(chunks, chunk);
+        one_run = one_run && run && !record.taken_back;
         if (run) {
-            batch.chunks = *run;
+            chunks = *run;
         }
     }
+    batch.one_run = one_run;
+    batch.chunks = chunks;
 }
 
 // A chunk the batch could not hold, decoded as it is written: `fill`
