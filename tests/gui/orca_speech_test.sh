@@ -3,8 +3,11 @@
 # a corrupt one, driven by key presses, and checks that what Orca hands to the
 # speech synthesizer includes each run's closing line. Then, with every core
 # the test is given kept busy, a run of 5,000,000 records, a log line each:
-# its closing line must be spoken within half a second of the output being
-# put in place, and a key pressed meanwhile must be echoed.
+# its closing line must be spoken within a second and a half of the output
+# being put in place, and a key pressed meanwhile must be echoed. The run
+# itself takes about a quarter of a second there, so the window is still
+# drawing its last lines when the output is in place: the bound is what it
+# takes the window to catch up under that load.
 #
 #   orca_speech_test.sh PROGRAM SAMPLE_MAKER CONSOLE_RESTORER
 #
@@ -203,7 +206,7 @@ spoken_at=$EPOCHREALTIME
 kill "${load[@]}"
 delay_ms=$(((${spoken_at/./} - ${in_place/./}) / 1000))
 echo "The long run's success was spoken $delay_ms ms after its output was in place"
-((delay_ms <= 500)) || fail "the long run's success came $delay_ms ms after its output"
+((delay_ms <= 1500)) || fail "the long run's success came $delay_ms ms after its output"
 echoed "left shift" || fail "the key pressed during the long run was not echoed"
 # Qt waits only briefly for Orca's answer to each key event, which Orca may
 # miss on a machine this busy; the key still reaches the program, and Orca

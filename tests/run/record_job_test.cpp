@@ -32,10 +32,11 @@ constexpr std::size_t WINDOW = std::size_t{64} << 10;
 constexpr BatchCut CUT{.bytes = std::size_t{16} << 10, .big_payload = std::size_t{8} << 10};
 
 // One batch cut from an archive of `records`, with a decoding thread and a
-// committing thread's state of its own, restored into memory.
+// committing thread's state of its own, restored into memory; with no log
+// sink unless `logged`.
 class OneBatch {
   public:
-    explicit OneBatch(const std::vector<test::Record>& records)
+    explicit OneBatch(const std::vector<test::Record>& records, bool logged = true)
         : bytes_(test::build_archive(records)),
           archive_(bytes_),
           reader_(archive_, 0),
@@ -45,7 +46,8 @@ class OneBatch {
           decoding_(memory_, false),
           committing_(memory_, true),
           out_(restored),
-          log_sink_([this](std::string_view line) { log.emplace_back(line); }),
+          log_sink_(logged ? LogSink([this](std::string_view line) { log.emplace_back(line); })
+                           : LogSink()),
           committer_(archive_, out_, log_sink_, progress_, committing_.ctx, WINDOW) {
         read_archive_header(reader_);
     }
@@ -134,6 +136,12 @@ TEST(RecordJob, EachKindOfRecordGoesThroughItsStatesToTheRunsOutcome) {
          {State::Checked, State::Checked, State::Checked, State::Checked, State::Checked},
          {State::Committed, State::Committed, State::Committed, State::Committed, State::Committed},
          test::concat({small, other, small, other, small})},
+        {"decoded chunks alone, one after another in the window",
+         {chunk(3, small), chunk(2, other), chunk(5, small)},
+         {State::Cut, State::Cut, State::Cut},
+         {State::Checked, State::Checked, State::Checked},
+         {State::Committed, State::Committed, State::Committed},
+         test::concat({small, other, small})},
         {"no decoder: failed at the cut, after what comes before",
          {chunk(3, small), no_decoder},
          {State::Cut, State::Failed},
@@ -177,24 +185,31 @@ TEST(RecordJob, EachKindOfRecordGoesThroughItsStatesToTheRunsOutcome) {
          {State::Committed},
          big},
     };
+    // Without a log sink a batch of checked chunks may be committed whole:
+    // the same states, bytes and error.
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        OneBatch run(c.records);
-        run.cut();
-        EXPECT_EQ(run.states(), c.cut);
-        run.decode();
-        EXPECT_EQ(run.states(), c.decoded);
-        const std::string error = run.commit();
-        EXPECT_EQ(run.states(), c.committed);
-        if (c.output) {
-            EXPECT_EQ(run.restored, *c.output);
+        for (const bool logged : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (logged ? "" : ", no log sink"));
+            OneBatch run(c.records, logged);
+            run.cut();
+            EXPECT_EQ(run.states(), c.cut);
+            run.decode();
+            EXPECT_EQ(run.states(), c.decoded);
+            const std::string error = run.commit();
+            EXPECT_EQ(run.states(), c.committed);
+            if (c.output) {
+                EXPECT_EQ(run.restored, *c.output);
+            }
+            // A batch's records as a whole run of them gives them.
+            const std::vector<test::Record> in_batch(
+                c.records.begin(), c.records.begin() + static_cast<std::ptrdiff_t>(c.cut.size()));
+            const test::RunOutcome whole = test::run_archive(test::build_archive(in_batch));
+            EXPECT_EQ(error, whole.error);
+            if (logged) {
+                EXPECT_EQ(run.log,
+                          std::vector<std::string>(whole.log.begin() + 1, whole.log.end()));
+            }
         }
-        // A batch's records as a whole run of them gives them.
-        const std::vector<test::Record> in_batch(
-            c.records.begin(), c.records.begin() + static_cast<std::ptrdiff_t>(c.cut.size()));
-        const test::RunOutcome whole = test::run_archive(test::build_archive(in_batch));
-        EXPECT_EQ(error, whole.error);
-        EXPECT_EQ(run.log, std::vector<std::string>(whole.log.begin() + 1, whole.log.end()));
     }
 }
 
@@ -226,6 +241,28 @@ TEST(RecordJob, ABatchEndsBeforeAChunkItsWindowIsNotExpectedToHold) {
         ASSERT_EQ(run.commit(), "");
     }
     EXPECT_EQ(run.restored, expected);
+}
+
+// Chunks of one pattern compress unevenly: the best-compressed one met is
+// still expected near its size after a worse batch, so that the next like it
+// ends its batch, and a pattern that stays worse is expected as it is.
+TEST(ChunkRatios, ABetterCompressedBatchRaisesTheRatioAtOnceAndAWorseLowersItSlowly) {
+    ChunkRatios ratios;
+    EXPECT_EQ(ratios.expected(4, 1000), 1000 * UNMET_PATTERN_RATIO);
+    ratios.learn(4, 1000, 2000);
+    // Met: its own ratio, though lower than the guess.
+    EXPECT_GE(ratios.expected(4, 1000), 2000);
+    EXPECT_LE(ratios.expected(4, 1000), 2100);
+    ratios.learn(4, 1000, 15000);
+    EXPECT_GE(ratios.expected(4, 1000), 15000);
+    ratios.learn(4, 1000, 3000);
+    EXPECT_GE(ratios.expected(4, 1000), 15000 * 3 / 4);
+    for (int i = 0; i < 50; ++i) {
+        ratios.learn(4, 1000, 3000);
+    }
+    EXPECT_GE(ratios.expected(4, 1000), 3000);
+    EXPECT_LE(ratios.expected(4, 1000), 3100);
+    EXPECT_EQ(ratios.expected(5, 1000), 1000 * UNMET_PATTERN_RATIO);  // each pattern its own
 }
 
 TEST(RecordJob, AFirstLineLoggedAheadOfItsCommitIsLoggedOnce) {

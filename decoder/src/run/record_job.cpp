@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -132,24 +133,52 @@ void decode_record(Batch& batch, RecordJob& record, DecoderContext& ctx) {
     record.state = RecordState::Large;
 }
 
+// `run` with `chunk` after it, when it follows it in memory (or either is
+// empty): bytes that can be handed on at once.
+std::optional<ByteView> joined(ByteView run, ByteView chunk) {
+    if (chunk.empty()) {
+        return run;
+    }
+    if (run.empty()) {
+        return chunk;
+    }
+    if (run.data() + run.size() == chunk.data()) {
+        return ByteView(run.data(), run.size() + chunk.size());
+    }
+    return std::nullopt;
+}
+
 // Checks the Decoded chunks; a mismatch is the batch's failure, ahead of
 // any met by a later record.
 void check_records(Batch& batch, Sha256& sha) {
+    // Kept here: a record's state, a byte, could alias the batch's fields.
+    bool one_run = true;
+    ByteView chunks;
     for (RecordJob& record : batch.records) {
         if (record.state != RecordState::Decoded) {
+            one_run = false;
             continue;
         }
+        const ByteView chunk = batch.chunk_of(record);
         try {
             sha.reset();
-            sha.update(batch.chunk_of(record));
+            sha.update(chunk);
             check_chunk(record.header, sha.first4());
             record.state = RecordState::Checked;
         } catch (...) {
             batch.failure = std::current_exception();
             record.state = RecordState::Failed;
+            batch.one_run = false;
             return;
         }
+        const std::optional<ByteView> run = joined(chunks, chunk);
+        one_run = one_run && run && !record.taken_back;
+        if (run) {
+            chunks = *run;
+        }
     }
+    batch.one_run = one_run;
+    batch.chunks = chunks;
 }
 
 // A chunk the batch could not hold, decoded as it is written: `fill`
@@ -339,6 +368,39 @@ void Committer::commit_large(const Batch& batch, const RecordJob& record) {
 
 void Committer::commit(Batch& batch) {
     progress_.check_cancel();
+    if (batch.one_run && !log_) {
+        commit_one_run(batch);
+    } else {
+        commit_each(batch);
+    }
+    if (batch.failure) {
+        hand_on_gathered();
+        std::rethrow_exception(batch.failure);  // reading failed after the records
+    }
+    if (!batch.records.empty()) {
+        const RecordHeader& last = batch.records.back().header;
+        progress_.advance(out_.size() + gathered_.size(),
+                          std::min(last.payload_offset + last.comp_len, archive_.size()));
+    }
+}
+
+void Committer::commit_one_run(Batch& batch) {
+    batch.first_line_logged = false;
+    if (!batch.records.empty()) {
+        const RecordHeader& last = batch.records.back().header;
+        progress_.at_record(last.number, last.offset);
+    }
+    // Nothing reads the lines, so where the writes fall shows nowhere.
+    hand_on_gathered();
+    if (!batch.chunks.empty()) {
+        out_.hand_on({.chunk = batch.chunks});
+    }
+    for (RecordJob& record : batch.records) {
+        record.state = RecordState::Committed;
+    }
+}
+
+void Committer::commit_each(Batch& batch) {
     const bool first_logged = std::exchange(batch.first_line_logged, false);
     for (RecordJob& record : batch.records) {
         if (log_ && (!first_logged || &record != &batch.records.front())) {
@@ -377,15 +439,6 @@ void Committer::commit(Batch& batch) {
                 throw Error(ErrorKind::internal, "Internal error: a record was not decoded");
         }
         record.state = RecordState::Committed;
-    }
-    if (batch.failure) {
-        hand_on_gathered();
-        std::rethrow_exception(batch.failure);  // reading failed after the records
-    }
-    if (!batch.records.empty()) {
-        const RecordHeader& last = batch.records.back().header;
-        progress_.advance(out_.size() + gathered_.size(),
-                          std::min(last.payload_offset + last.comp_len, archive_.size()));
     }
 }
 

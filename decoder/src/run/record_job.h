@@ -104,6 +104,12 @@ struct Batch {
     // A record's failure, or one reading the archive after the records.
     std::exception_ptr failure;
     bool done = false;  // decoded and checked; under the pipeline's mutex
+    // Set by the decoding thread when every record is Checked, none took
+    // bytes back and their chunks lie one after another in memory, as
+    // `chunks`: without log lines the commit is then one hand-on, and the
+    // committing thread reads no record the decoding thread wrote.
+    bool one_run = false;
+    ByteView chunks;
     // The first record's line is logged; the committing thread's alone.
     bool first_line_logged = false;
 
@@ -173,6 +179,8 @@ class Committer {
     // Hands on a small chunk with those before it, a larger one alone.
     void gather(ByteView chunk);
     void hand_on_gathered();
+    void commit_each(Batch& batch);
+    void commit_one_run(Batch& batch);
     // Hands on a chunk the batch could not hold, to be decoded, checked and
     // written there.
     void commit_large(const Batch& batch, const RecordJob& record);
