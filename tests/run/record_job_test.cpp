@@ -29,7 +29,7 @@ using State = RecordState;
 // Small enough that a test chunk outgrows it, and a payload passes the
 // batch's limit for payloads it reads in.
 constexpr std::size_t WINDOW = std::size_t{64} << 10;
-constexpr BatchCut CUT{.bytes = std::size_t{16} << 10, .big_payload = std::size_t{8} << 10};
+constexpr BatchCut CUT{.bytes = std::size_t{16} << 10, .left_in_archive = std::size_t{8} << 10};
 
 // One batch cut from an archive of `records`, with a decoding thread and a
 // committing thread's state of its own, restored into memory; with no log
@@ -114,7 +114,7 @@ TEST(RecordJob, EachKindOfRecordGoesThroughItsStatesToTheRunsOutcome) {
     // A batch's first read takes in a few KiB: these fit it.
     const Bytes small = test::code_like_bytes(600, 1);
     const Bytes other = test::code_like_bytes(400, 2);
-    const Bytes big = noise(12 << 10);   // its payload is above CUT.big_payload
+    const Bytes big = noise(12 << 10);   // its payload is above CUT.left_in_archive
     const Bytes zeros(100 << 10, 0x00);  // outgrows the window
     test::Record no_decoder = chunk(0, small);
     no_decoder.pattern = 200;
@@ -226,8 +226,10 @@ TEST(RecordJob, ABatchEndsBeforeAChunkItsWindowIsNotExpectedToHold) {
     }
     OneBatch run(records);
     ChunkRatios ratios;
-    const BatchCut cut{
-        .bytes = CUT.bytes, .big_payload = CUT.big_payload, .window = WINDOW, .ratios = &ratios};
+    const BatchCut cut{.bytes = CUT.bytes,
+                       .left_in_archive = CUT.left_in_archive,
+                       .window = WINDOW,
+                       .ratios = &ratios};
     // Not yet learnt: the batch takes more than its window holds.
     run.cut(cut);
     run.decode(&ratios);

@@ -91,7 +91,7 @@ class Pipeline {
         : reader_(reader),
           progress_(progress),
           cut_{.bytes = std::max<std::size_t>(1, plan.window / BATCH_SHARE),
-               .big_payload = plan.window / LEFT_IN_ARCHIVE_SHARE,
+               .left_in_archive = plan.window / LEFT_IN_ARCHIVE_SHARE,
                .window = plan.window,
                .ratios = &ratios_},
           slot_memory_(memory),
@@ -190,7 +190,7 @@ class Pipeline {
             cut_batch(batch, reader_,
                       {.bytes = std::max<std::size_t>(
                            1, cut_.bytes >> (RAMP_STEPS - std::min(index, RAMP_STEPS))),
-                       .big_payload = cut_.big_payload,
+                       .left_in_archive = cut_.left_in_archive,
                        .window = cut_.window,
                        .ratios = cut_.ratios});
         } catch (...) {

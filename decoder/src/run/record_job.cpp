@@ -90,10 +90,10 @@ bool for_want_of_memory(const std::exception_ptr& failure) {
 // Checks the record has a decoder and reads its payload into the batch, or
 // leaves a big payload in the archive, as one the batch has no room for;
 // the new state.
-RecordState cut_record(RecordJob& record, RecordReader& reader, std::uint64_t big_payload) {
+RecordState cut_record(RecordJob& record, RecordReader& reader, std::uint64_t left_in_archive) {
     // Before the payload is read: a record without a decoder fails first.
     check_decoder(record);
-    if (record.header.payload_size <= big_payload) {
+    if (record.header.payload_size <= left_in_archive) {
         try {
             record.payload_at = static_cast<std::uint32_t>(reader.payload_at(record.header));
             return RecordState::Cut;
@@ -220,7 +220,7 @@ void cut_batch(Batch& batch, RecordReader& reader, BatchCut cut) {
     // cut read ahead would be read again by the next batch. Its room is
     // taken before the reader moves on.
     reader.read_into(batch.input, std::min(cut.bytes, reader.bytes_for(BATCH_RECORDS)),
-                     cut.bytes + static_cast<std::size_t>(cut.big_payload));
+                     cut.bytes + static_cast<std::size_t>(cut.left_in_archive));
     // Decoded bytes the records cut are expected to take, and the most one
     // of them is: the next is taken to be as large.
     std::uint64_t expected = 0;
@@ -239,7 +239,7 @@ void cut_batch(Batch& batch, RecordReader& reader, BatchCut cut) {
                 throw;
             }
             try {
-                record.state = cut_record(record, reader, cut.big_payload);
+                record.state = cut_record(record, reader, cut.left_in_archive);
             } catch (...) {
                 record.state = RecordState::Failed;
                 throw;

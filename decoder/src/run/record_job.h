@@ -139,7 +139,7 @@ struct DecodingThread {
 // window holds: a batch ends before the next record is expected not to fit.
 struct BatchCut {
     std::size_t bytes;
-    std::uint64_t big_payload;
+    std::uint64_t left_in_archive;
     std::uint64_t window = UINT64_MAX;
     const ChunkRatios* ratios = nullptr;
 };
